@@ -4,7 +4,6 @@
 
 #include <gtkmm/window.h>
 
-#include <glib.h>
 
 namespace vesko {
 
@@ -13,19 +12,6 @@ constexpr int grip_size = 14;
 // A status message is one line; nothing longer than this can be seen in it.
 constexpr std::size_t max_status_chars = 4096;
 } // namespace
-
-std::string displayable_text(const std::string& text, std::size_t max_chars)
-{
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
-    g_free(valid);
-    if (static_cast<std::size_t>(g_utf8_strlen(out.c_str(), -1)) > max_chars) {
-        const char* end = g_utf8_offset_to_pointer(out.c_str(), static_cast<glong>(max_chars));
-        out.resize(static_cast<std::size_t>(end - out.c_str()));
-        out += "…";
-    }
-    return out;
-}
 
 StatusBar::StatusBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2)
 {
