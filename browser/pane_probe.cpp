@@ -38,6 +38,19 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data)
     e->done = true;
 }
 
+// Runs the loop until `done` is set or the time is up; true when it was set.
+bool wait_for(const bool& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto context = Glib::MainContext::get_default();
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        auto wake = Glib::signal_timeout().connect([] { return false; }, 10);
+        context->iteration(true);
+        wake.disconnect();
+    }
+    return done;
+}
+
 } // namespace
 
 std::optional<std::string> evaluate(BrowserPane& pane, const std::string& script, std::chrono::milliseconds timeout)
@@ -45,18 +58,41 @@ std::optional<std::string> evaluate(BrowserPane& pane, const std::string& script
     // Shared, since the callback may come after a timeout has given up.
     auto* e = new Evaluation;
     webkit_web_view_evaluate_javascript(view_of(pane), script.c_str(), -1, nullptr, nullptr, nullptr, on_evaluated, e);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto context = Glib::MainContext::get_default();
-    while (!e->done && std::chrono::steady_clock::now() < deadline) {
-        auto wake = Glib::signal_timeout().connect([] { return false; }, 10);
-        context->iteration(true);
-        wake.disconnect();
-    }
-    if (!e->done)
+    if (!wait_for(e->done, timeout))
         return std::nullopt; // leaked on purpose: the engine still holds it
     std::optional<std::string> result = e->result;
     delete e;
     return result;
+}
+
+std::optional<unsigned> web_process_collections(BrowserPane& pane)
+{
+    struct Reply {
+        bool done = false;
+        std::optional<unsigned> count;
+    };
+    auto* reply = new Reply;
+    const char* name = "vesko.memory-reducer.collections";
+    webkit_web_view_send_message_to_page(
+        view_of(pane), webkit_user_message_new(name, nullptr), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* r = static_cast<Reply*>(data);
+            WebKitUserMessage* answer =
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (answer) {
+                GVariant* parameters = webkit_user_message_get_parameters(answer);
+                if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT32))
+                    r->count = g_variant_get_uint32(parameters);
+                g_object_unref(answer);
+            }
+            r->done = true;
+        },
+        reply);
+    if (!wait_for(reply->done, std::chrono::seconds(10)))
+        return std::nullopt; // leaked on purpose: the engine still holds it
+    std::optional<unsigned> count = reply->count;
+    delete reply;
+    return count;
 }
 
 void terminate_web_process(BrowserPane& pane)

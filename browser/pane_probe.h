@@ -38,4 +38,9 @@ struct HistoryLengths {
 };
 HistoryLengths history_lengths(BrowserPane& pane);
 
+// How many full collections of the script heap the pane's web process has
+// run for pages left behind; nothing when the process does not answer (the
+// module that runs them is not loaded there).
+std::optional<unsigned> web_process_collections(BrowserPane& pane);
+
 } // namespace vesko::probe

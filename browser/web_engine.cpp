@@ -8,7 +8,34 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 namespace vesko {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder of the module that the engine loads into each web process.
+// Installed, it sits at a fixed place beside the program (bin/ and
+// lib/vesko/web-process/ under one prefix, whatever the prefix); a program
+// run from its build tree uses the module built with it.
+std::string web_process_module_folder()
+{
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    const fs::path build_tree(VESKO_BUILD_TREE);
+    const auto [tree_end, unused] = std::mismatch(build_tree.begin(), build_tree.end(), program.begin(), program.end());
+    if (tree_end == build_tree.end())
+        return VESKO_BUILD_WEB_PROCESS_FOLDER;
+    return (program.parent_path().parent_path() / VESKO_WEB_PROCESS_FOLDER).string();
+}
+
+} // namespace
 
 struct WebEngine::Impl {
     GObjectPtr<WebKitWebContext> context;
@@ -22,6 +49,11 @@ WebEngine::WebEngine(std::unique_ptr<PaneDialogs> dialogs) : m_impl(std::make_un
     m_impl->context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     // Must come before the first web process is started.
     webkit_web_context_set_sandbox_enabled(m_impl->context.get(), TRUE);
+    // Frees the pages the user has left (see web_process/memory_reducer.cpp).
+    // Without the module, the engine goes on as it would on its own.
+    const std::string modules = web_process_module_folder();
+    if (!modules.empty())
+        webkit_web_context_set_web_extensions_directory(m_impl->context.get(), modules.c_str());
     webkit_web_context_set_cache_model(m_impl->context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
     static const char* const languages[] = {"zh-CN", "zh", "en", nullptr};
     webkit_web_context_set_preferred_languages(m_impl->context.get(), languages);

@@ -66,6 +66,7 @@ listing="$(dpkg-deb --contents "$deb")"
 paths="$(awk '{print $6}' <<<"$listing")"
 icons=./usr/share/icons/hicolor
 for path in ./usr/bin/vesko \
+            ./usr/lib/vesko/web-process/libvesko-web-process.so \
             ./usr/share/applications/org.vesko.Browser.desktop \
             ./usr/share/metainfo/org.vesko.Browser.metainfo.xml \
             $icons/{16x16,32x32,48x48,64x64,96x96,128x128}/apps/vesko.png \
@@ -120,6 +121,21 @@ while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
 done
 [ -n "$window" ] || { cat "$scratch/vesko.log" >&2; fail "no window of the installed program within 20 s"; }
 echo "window $window: $(xdotool getwindowname "$window")"
+
+# The engine's web process has loaded the program's module from where the
+# package put it, inside its sandbox.
+module_loaded() {
+  local p
+  for p in $(pgrep -s "$pid" -f WebKitWebProcess || true); do
+    grep -q 'libvesko-web-process\.so' "/proc/$p/maps" 2>/dev/null && return 0
+  done
+  return 1
+}
+deadline=$((SECONDS + 20))
+until module_loaded; do
+  [ "$SECONDS" -lt "$deadline" ] || { cat "$scratch/vesko.log" >&2; fail "no web process loaded libvesko-web-process.so"; }
+  sleep 0.25
+done
 
 kill -TERM -- "-$pid"
 wait "$pid" 2>/dev/null || true

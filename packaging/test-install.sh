@@ -17,6 +17,9 @@ desktop="$usr/share/applications/org.vesko.Browser.desktop"
 metainfo="$usr/share/metainfo/org.vesko.Browser.metainfo.xml"
 
 [ -x "$usr/bin/vesko" ] || fail "usr/bin/vesko missing or not executable"
+[ -f "$usr/lib/vesko/web-process/libvesko-web-process.so" ] || fail "web process module not installed"
+[ "$(ls "$usr/lib/vesko/web-process")" = libvesko-web-process.so ] \
+  || fail "the web process module's folder holds more: $(ls "$usr/lib/vesko/web-process")"
 [ -f "$desktop" ] || fail "desktop file not installed"
 [ -f "$metainfo" ] || fail "metainfo not installed"
 

@@ -196,5 +196,40 @@ TEST_F(EngineTest, AfterTheWebProcessDiesTheNextNavigationLoads)
     EXPECT_EQ(server.request_count("/after"), 3);
 }
 
+TEST_F(EngineTest, TheWebProcessCollectsWhatThePagesLeftBehindOnceQuiet)
+{
+    server.add_page("/1", "<title>1</title>");
+    server.add_page("/2", "<title>2</title>");
+    // Ten pages, each sending the user on to the next as soon as it is read.
+    for (int i = 0; i < 10; ++i) {
+        const std::string next = i < 9 ? "/chain" + std::to_string(i + 1) : "/2";
+        server.add_page("/chain" + std::to_string(i),
+                        "<script>addEventListener('DOMContentLoaded', () => location.replace('" + next +
+                            "'))</script>");
+    }
+
+    // The first page leaves nothing behind.
+    ASSERT_TRUE(load(server.url("/1")));
+    test::run_loop_for(std::chrono::milliseconds(600));
+    ASSERT_EQ(probe::web_process_collections(*pane), 0u);
+
+    // Leaving it: one collection once the next page is quiet.
+    ASSERT_TRUE(load(server.url("/2")));
+    ASSERT_TRUE(test::wait_until([&] { return probe::web_process_collections(*pane) == 1u; }));
+    test::run_loop_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(probe::web_process_collections(*pane), 1u);
+
+    // Pages in quick succession are not each followed by a collection.
+    pane->set_url(server.url("/chain0"));
+    ASSERT_TRUE(test::wait_until([&] { return server.request_count("/2") == 2; }));
+    ASSERT_TRUE(wait_for_title("2"));
+    test::run_loop_for(std::chrono::milliseconds(600));
+    const std::optional<unsigned> after_chain = probe::web_process_collections(*pane);
+    ASSERT_TRUE(after_chain);
+    EXPECT_GE(*after_chain, 2u);
+    // One for each page left would make 1 + 11.
+    EXPECT_LT(*after_chain, 12u);
+}
+
 } // namespace
 } // namespace vesko
