@@ -54,7 +54,8 @@ void collect_now()
     if (!page)
         return;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+    JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (context) {
         // Every page of the process shares one heap: any page's context reaches it.
