@@ -222,11 +222,10 @@ TEST_F(EngineTest, TheWebProcessCollectsWhatThePagesLeftBehindOnceQuiet)
     // Pages in quick succession are not each followed by a collection.
     pane->set_url(server.url("/chain0"));
     ASSERT_TRUE(test::wait_until([&] { return server.request_count("/2") == 2; }));
-    ASSERT_TRUE(wait_for_title("2"));
+    ASSERT_TRUE(test::wait_until([&] { return probe::web_process_collections(*pane) >= 2u; }));
     test::run_loop_for(std::chrono::milliseconds(600));
     const std::optional<unsigned> after_chain = probe::web_process_collections(*pane);
     ASSERT_TRUE(after_chain);
-    EXPECT_GE(*after_chain, 2u);
     // One for each page left would make 1 + 11.
     EXPECT_LT(*after_chain, 12u);
 }
