@@ -1,0 +1,303 @@
+// The pane's side of the engine's signals: each C callback casts its user
+// data back to the pane, runs one member, and lets no exception into GLib.
+
+#include "browser/webkit_browser_pane.h"
+
+#include "browser/engine_services.h"
+#include "browser/error_page.h"
+#include "browser/progress.h"
+
+#include <glibmm/main.h>
+
+#include <cstring>
+#include <exception>
+#include <utility>
+
+namespace vesko {
+
+namespace {
+
+// Schemes whose pages come from this machine and so load while offline.
+bool is_local_scheme(const std::string& uri)
+{
+    for (const char* scheme : {"about:", "data:", "file:", "blob:"}) {
+        if (g_ascii_strncasecmp(uri.c_str(), scheme, std::strlen(scheme)) == 0)
+            return true;
+    }
+    return false;
+}
+
+LoadFailure classify(const GError* error)
+{
+    if (error->domain == G_RESOLVER_ERROR)
+        return LoadFailure::HostNotFound;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_CONNECTION_REFUSED: return LoadFailure::ConnectionRefused;
+        case G_IO_ERROR_TIMED_OUT: return LoadFailure::TimedOut;
+        case G_IO_ERROR_HOST_NOT_FOUND: return LoadFailure::HostNotFound;
+        default: break;
+        }
+    }
+    if (error->domain == G_TLS_ERROR)
+        return LoadFailure::Certificate;
+    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)
+        return LoadFailure::UnsupportedScheme;
+    if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT)
+        return LoadFailure::ConnectionRefused;
+    // The network process reports most transport failures with its own codes;
+    // its message still tells them apart.
+    const std::string message = to_string(error->message);
+    auto contains = [&](const char* word) { return message.find(word) != std::string::npos; };
+    if (contains("resolve") || contains("Resolving") || contains("not known"))
+        return LoadFailure::HostNotFound;
+    if (contains("refused"))
+        return LoadFailure::ConnectionRefused;
+    if (contains("timed out") || contains("Timeout"))
+        return LoadFailure::TimedOut;
+    return LoadFailure::Other;
+}
+
+// Runs a member from a C callback without letting an exception unwind into GLib.
+template <class F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        g_warning("browser pane handler: %s", e.what());
+    } catch (...) {
+        g_warning("browser pane handler: unknown exception");
+    }
+}
+
+} // namespace
+
+void WebKitBrowserPane::on_responsive_notify(WebKitWebView* view, GParamSpec*, gpointer self)
+{
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    if (webkit_web_view_get_is_web_process_responsive(view) || pane->m_requested_load.empty())
+        return;
+    pane->m_load_after_termination = std::exchange(pane->m_requested_load, std::string());
+    webkit_web_view_terminate_web_process(view);
+}
+
+gboolean WebKitBrowserPane::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                             WebKitPolicyDecisionType type, gpointer self)
+{
+    gboolean handled = FALSE;
+    guarded([&] { handled = static_cast<WebKitBrowserPane*>(self)->decide_policy(decision, type); });
+    return handled;
+}
+
+bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // What the engine cannot show, or what the server hands over as an
+        // attachment, is saved instead.
+        auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+        SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+        const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+        const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+        if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response_decision)) {
+            webkit_policy_decision_download(decision);
+            return true;
+        }
+        return false;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return false;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string address = to_string(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    m_requested_load.clear(); // the process is taking loads
+
+    raise_before_navigate(address);
+
+    if (m_offline && !m_showing_error_page && !is_local_scheme(address)) {
+        webkit_policy_decision_ignore(decision);
+        // Shown from the loop: the engine is still inside its decision.
+        Glib::signal_idle().connect_once(sigc::track_obj([this, address] { show_error_page(LoadFailure::Offline, address, {}); }, m_alive));
+        return true;
+    }
+    return false;
+}
+
+void WebKitBrowserPane::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+{
+    guarded([&] { static_cast<WebKitBrowserPane*>(self)->load_changed(event); });
+}
+
+void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
+{
+    if (event == WEBKIT_LOAD_STARTED) {
+        m_loading = true;
+        return;
+    }
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
+    m_loading = false;
+    m_showing_error_page = false;
+    m_event_url = to_string(webkit_web_view_get_uri(m_view.get()));
+    signal_document_complete().emit();
+    m_event_url.reset();
+}
+
+gboolean WebKitBrowserPane::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                           gpointer self)
+{
+    gboolean handled = FALSE;
+    guarded([&] { handled = static_cast<WebKitBrowserPane*>(self)->load_failed(to_string(failing_uri), error); });
+    return handled;
+}
+
+bool WebKitBrowserPane::load_failed(const std::string& address, const GError* error)
+{
+    // A stopped or replaced load, or one turned into a download, is no failure.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return false;
+    if (m_showing_error_page)
+        return false; // never an error page for the error page
+    // A secure connection the network layer gave up on is, as often as not,
+    // a certificate the engine would not accept.
+    const LoadFailure failure =
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && g_str_has_prefix(address.c_str(), "https:")
+            ? LoadFailure::SecureConnection
+            : classify(error);
+    show_error_page(failure, address, to_string(error->message));
+    return true;
+}
+
+gboolean WebKitBrowserPane::on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*,
+                                                           GTlsCertificateFlags, gpointer self)
+{
+    // Never accepted, whatever Silent says: the page is refused and our error
+    // page takes its place.
+    guarded([&] {
+        static_cast<WebKitBrowserPane*>(self)->show_error_page(LoadFailure::Certificate, to_string(failing_uri), {});
+    });
+    return TRUE;
+}
+
+void WebKitBrowserPane::on_progress_notify(WebKitWebView* view, GParamSpec*, gpointer self)
+{
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    // The engine resets its estimate before a navigation has even been
+    // decided on; progress is only news while a load is under way.
+    if (!pane->m_loading)
+        return;
+    const double fraction = webkit_web_view_get_estimated_load_progress(view);
+    guarded([&] { pane->signal_progress_change().emit(progress_percent(fraction)); });
+}
+
+void WebKitBrowserPane::on_title_notify(WebKitWebView* view, GParamSpec*, gpointer self)
+{
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    guarded([&] {
+        // A page without a title (or one whose title has not come yet) is
+        // called by its address.
+        std::string title = to_string(webkit_web_view_get_title(view));
+        pane->m_event_caption = title.empty() ? to_string(webkit_web_view_get_uri(view)) : title;
+        pane->signal_title_change().emit();
+        pane->m_event_caption.reset();
+    });
+}
+
+void WebKitBrowserPane::on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
+{
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    std::string text = webkit_hit_test_result_context_is_link(hit) ? to_string(webkit_hit_test_result_get_link_uri(hit))
+                                                                   : std::string();
+    if (text == pane->m_status_text)
+        return;
+    pane->m_status_text = std::move(text);
+    guarded([&] { pane->signal_status_text_change().emit(); });
+}
+
+gboolean WebKitBrowserPane::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self)
+{
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    if (!pane->m_silent)
+        return FALSE; // the engine's own dialog
+    // Answered without showing anything: a confirm or prompt is declined, and a
+    // page that asks before being left may be left.
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}
+
+gboolean WebKitBrowserPane::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self)
+{
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    if (!pane->m_silent)
+        return FALSE;
+    // Go on without credentials: the load ends with the server's own page
+    // for those who may not enter, and no dialog is shown.
+    webkit_authentication_request_authenticate(request, nullptr);
+    return TRUE;
+}
+
+void WebKitBrowserPane::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self)
+{
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    std::string address = to_string(webkit_web_view_get_uri(view));
+    pane->m_loading = false;
+    // Ended on purpose to load something else: that load, not the crash page.
+    std::string next = std::exchange(pane->m_load_after_termination, std::string());
+    // The engine is still tidying up after its process; the next page is
+    // loaded from the loop, in a new process.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [pane, address, next] {
+            guarded([&] {
+                pane->m_showing_error_page = false;
+                if (!next.empty())
+                    webkit_web_view_load_uri(pane->m_view.get(), next.c_str());
+                else
+                    pane->show_error_page(LoadFailure::ProcessGone, address, {});
+            });
+        },
+        pane->m_alive));
+}
+
+GtkWidget* WebKitBrowserPane::on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer self)
+{
+    // A page's request for a window that the engine's popup rules let through
+    // is never refused: it opens a separate browser window.
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    auto* created = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view));
+    guarded([&] { pane->m_services.open_separate_window(created, *pane); });
+    return GTK_WIDGET(created);
+}
+
+void WebKitBrowserPane::on_back_forward_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                                                gpointer self)
+{
+    guarded([&] { static_cast<WebKitBrowserPane*>(self)->update_command_state(); });
+}
+
+void WebKitBrowserPane::update_command_state()
+{
+    const bool can_forward = webkit_web_view_can_go_forward(m_view.get());
+    const bool can_back = webkit_web_view_can_go_back(m_view.get());
+    if (can_forward != m_can_go_forward) {
+        m_can_go_forward = can_forward;
+        signal_command_state_change().emit(0, can_forward ? 1 : 0);
+    }
+    if (can_back != m_can_go_back) {
+        m_can_go_back = can_back;
+        signal_command_state_change().emit(1, can_back ? 1 : 0);
+    }
+}
+
+} // namespace vesko
