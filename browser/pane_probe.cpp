@@ -1,5 +1,6 @@
 #include "browser/pane_probe.h"
 
+#include "browser/web_process/messages.h"
 #include "browser/webkit_browser_pane.h"
 
 #include <glibmm/main.h>
@@ -72,9 +73,8 @@ std::optional<unsigned> web_process_collections(BrowserPane& pane)
         std::optional<unsigned> count;
     };
     auto* reply = new Reply;
-    const char* name = "vesko.memory-reducer.collections";
     webkit_web_view_send_message_to_page(
-        view_of(pane), webkit_user_message_new(name, nullptr), nullptr,
+        view_of(pane), webkit_user_message_new(web_process::collections_message, nullptr), nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* r = static_cast<Reply*>(data);
             WebKitUserMessage* answer =

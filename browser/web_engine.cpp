@@ -30,9 +30,8 @@ std::string web_process_module_folder()
         return {};
     const fs::path build_tree(VESKO_BUILD_TREE);
     const auto [tree_end, unused] = std::mismatch(build_tree.begin(), build_tree.end(), program.begin(), program.end());
-    if (tree_end == build_tree.end())
-        return VESKO_BUILD_WEB_PROCESS_FOLDER;
-    return (program.parent_path().parent_path() / VESKO_WEB_PROCESS_FOLDER).string();
+    const fs::path prefix = tree_end == build_tree.end() ? build_tree : program.parent_path().parent_path();
+    return (prefix / VESKO_WEB_PROCESS_FOLDER).string();
 }
 
 } // namespace

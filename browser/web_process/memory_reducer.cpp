@@ -17,6 +17,8 @@
 // synchronous full collection that its public headers do not declare; it is
 // looked up when the module is loaded, and without it the hint is all there is.
 
+#include "browser/web_process/messages.h"
+
 #include <webkit2/webkit-web-extension.h>
 
 #include <JavaScriptCore/JavaScript.h>
@@ -30,8 +32,7 @@ using CollectFunction = void (*)(JSContextRef);
 constexpr guint quiet_before_collecting_ms = 250;
 constexpr gint64 least_interval_while_busy_us = G_USEC_PER_SEC;
 
-// Asked by the browser's tests: how many collections this process has run.
-constexpr const char* collections_message = "vesko.memory-reducer.collections";
+using vesko::web_process::collections_message;
 
 struct Reducer {
     CollectFunction collect = nullptr;
