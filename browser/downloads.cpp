@@ -1,8 +1,8 @@
 #include "browser/downloads.h"
 
 #include "browser/gobject_ptr.h"
-#include "browser/page_commands.h"
 #include "browser/pane_dialogs.h"
+#include "browser/temporary_file.h"
 
 #include <gtkmm/window.h>
 #include <glib/gstdio.h>

@@ -1,5 +1,7 @@
 #include "browser/pane_dialogs.h"
 
+#include "browser/pane_addresses.h"
+
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/messagedialog.h>
@@ -84,7 +86,7 @@ public:
     void tell_failure(Gtk::Window* parent, const std::string& message) override
     {
         Gtk::MessageDialog dialog(message, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-        dialog.set_title("Vesko浏览器");
+        dialog.set_title(std::string(program_caption));
         if (parent)
             dialog.set_transient_for(*parent);
         dialog.run();

@@ -169,20 +169,6 @@ bool has_document(WebKitWebView* view)
     return webkit_web_view_get_uri(view) && webkit_web_view_get_main_resource(view);
 }
 
-std::string make_temporary_beside(const std::string& target)
-{
-    gchar* dir = g_path_get_dirname(target.c_str());
-    gchar* base = g_path_get_basename(target.c_str());
-    std::string pattern = std::string(dir) + G_DIR_SEPARATOR_S + "." + base + ".XXXXXX.part";
-    g_free(dir);
-    g_free(base);
-    const int fd = g_mkstemp(pattern.data());
-    if (fd < 0)
-        return {};
-    close(fd);
-    return pattern;
-}
-
 void save_page_as(EngineServices& services, WebKitWebView* view)
 {
     if (!has_document(view))

@@ -18,8 +18,4 @@ void print_page(EngineServices& services, WebKitWebView* view);
 void preview_page(EngineServices& services, WebKitWebView* view);
 void set_up_page(EngineServices& services, WebKitWebView* view);
 
-// A temporary file's path beside `target`, made (empty) so that the name is
-// ours; empty when the folder takes no new file.
-std::string make_temporary_beside(const std::string& target);
-
 } // namespace vesko

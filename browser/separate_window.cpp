@@ -1,7 +1,7 @@
 #include "browser/separate_window.h"
 
 #include "browser/display_text.h"
-#include "browser/engine_services.h"
+#include "browser/pane_addresses.h"
 
 namespace vesko {
 
@@ -11,9 +11,9 @@ constexpr int default_height = 600;
 } // namespace
 
 SeparateWindow::SeparateWindow(EngineServices& services, WebKitWebView* view, const WebKitBrowserPane& opener)
-    : m_services(services), m_pane(std::make_unique<WebKitBrowserPane>(services, view, opener))
+    : m_pane(std::make_unique<WebKitBrowserPane>(services, view, opener))
 {
-    set_title("Vesko浏览器");
+    set_title(std::string(program_caption));
     set_default_size(default_width, default_height);
     add(m_pane->widget());
     m_pane->widget().show();
@@ -46,14 +46,19 @@ void SeparateWindow::on_ready_to_show(WebKitWebView* view, gpointer self)
 
 void SeparateWindow::on_close(WebKitWebView*, gpointer self)
 {
-    auto* window = static_cast<SeparateWindow*>(self);
-    window->m_services.close_separate_window(window);
+    static_cast<SeparateWindow*>(self)->close_window();
 }
 
 bool SeparateWindow::on_delete(GdkEventAny*)
 {
-    m_services.close_separate_window(this);
+    close_window();
     return true;
+}
+
+void SeparateWindow::close_window()
+{
+    hide();
+    m_closed.emit();
 }
 
 } // namespace vesko

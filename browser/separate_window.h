@@ -12,8 +12,6 @@
 
 namespace vesko {
 
-class EngineServices;
-
 class SeparateWindow : public Gtk::Window {
 public:
     SeparateWindow(EngineServices& services, WebKitWebView* view, const WebKitBrowserPane& opener);
@@ -21,15 +19,20 @@ public:
 
     WebKitBrowserPane& pane() { return *m_pane; }
 
+    // The user or the page closed the window; it is hidden already, and its
+    // owner ends it.
+    sigc::signal<void()>& signal_closed() { return m_closed; }
+
 private:
     static void on_ready_to_show(WebKitWebView* view, gpointer self);
     static void on_close(WebKitWebView* view, gpointer self);
     bool on_delete(GdkEventAny*);
+    void close_window();
 
-    EngineServices& m_services;
     std::unique_ptr<WebKitBrowserPane> m_pane;
     gulong m_ready_handler = 0;
     gulong m_close_handler = 0;
+    sigc::signal<void()> m_closed;
 };
 
 } // namespace vesko

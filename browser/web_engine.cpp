@@ -1,7 +1,8 @@
 #include "browser/web_engine.h"
 
-#include "browser/gobject_ptr.h"
 #include "browser/engine_services.h"
+#include "browser/gobject_ptr.h"
+#include "browser/owned_windows.h"
 #include "browser/render_policy.h"
 #include "browser/separate_window.h"
 #include "browser/webkit_browser_pane.h"
@@ -36,9 +37,25 @@ std::string web_process_module_folder()
 
 } // namespace
 
+// Owns, in this order of their ends, the separate windows (whose panes use
+// the services), the services, and the context under both.
 struct WebEngine::Impl {
     GObjectPtr<WebKitWebContext> context;
     std::unique_ptr<EngineServices> services;
+    OwnedWindows<SeparateWindow> windows;
+
+    // Gives every window the pane's page asks for a separate window.
+    void watch(WebKitBrowserPane& pane)
+    {
+        pane.signal_create_window().connect([this, &pane](WebKitWebView* view) { open_window(view, pane); });
+    }
+
+    void open_window(WebKitWebView* view, const WebKitBrowserPane& opener)
+    {
+        SeparateWindow& window = windows.add(std::make_unique<SeparateWindow>(*services, view, opener));
+        watch(window.pane());
+        window.signal_closed().connect([this, &window] { windows.destroy_later(&window); });
+    }
 };
 
 WebEngine::WebEngine(std::unique_ptr<PaneDialogs> dialogs) : m_impl(std::make_unique<Impl>())
@@ -66,23 +83,25 @@ WebEngine::~WebEngine() = default;
 
 std::unique_ptr<BrowserPane> WebEngine::create_pane(const PaneAddresses& addresses)
 {
-    return std::make_unique<WebKitBrowserPane>(*m_impl->services, addresses);
+    auto pane = std::make_unique<WebKitBrowserPane>(*m_impl->services, addresses);
+    m_impl->watch(*pane);
+    return pane;
 }
 
 std::size_t WebEngine::separate_window_count() const
 {
-    return m_impl->services->separate_window_count();
+    return m_impl->windows.size();
 }
 
 BrowserPane* WebEngine::separate_window_pane(std::size_t index)
 {
-    SeparateWindow* w = m_impl->services->separate_window(index);
+    SeparateWindow* w = m_impl->windows.at(index);
     return w ? &w->pane() : nullptr;
 }
 
 Gtk::Window* WebEngine::separate_window(std::size_t index)
 {
-    return m_impl->services->separate_window(index);
+    return m_impl->windows.at(index);
 }
 
 std::size_t WebEngine::preview_count() const

@@ -1,20 +1,13 @@
 #pragma once
 
 #include "browser/browser_pane.h"
+#include "browser/pane_addresses.h"
 #include "browser/pane_dialogs.h"
 
 #include <memory>
 #include <string>
 
 namespace vesko {
-
-// The fixed addresses a pane works with.
-struct PaneAddresses {
-    std::string initial;      // opened at creation unless empty
-    std::string home;         // Home command
-    std::string search;       // Search command
-    std::string search_query; // typed words are appended to it, encoded
-};
 
 // The web engine of one run: one sandboxed, ephemeral (nothing kept on disk)
 // engine context shared by every pane and every separate window.

@@ -7,7 +7,7 @@
 #include "browser/error_page.h"
 #include "browser/gobject_ptr.h"
 #include "browser/progress.h"
-#include "browser/web_engine.h"
+#include "browser/pane_addresses.h"
 
 #include <sigc++/trackable.h>
 #include <webkit2/webkit2.h>
@@ -45,6 +45,10 @@ public:
 
     WebKitWebView* view() const { return m_view.get(); }
 
+    // A page asked for a new window: `view` is the new, related view, which
+    // the pane's owner puts in a window of its own.
+    sigc::signal<void(WebKitWebView*)>& signal_create_window() { return m_create_window; }
+
 private:
     void init_view();
     void open_in_target(const std::string& address, const std::string& target_name);
@@ -76,6 +80,7 @@ private:
     GObjectPtr<WebKitWebView> m_view;
     std::vector<gulong> m_view_handlers;
     gulong m_back_forward_handler = 0;
+    sigc::signal<void(WebKitWebView*)> m_create_window;
     sigc::trackable m_alive; // ends callbacks queued on the loop with the pane
 
     std::optional<std::string> m_event_url;     // while before-navigate / document-complete run

@@ -3,7 +3,6 @@
 
 #include "browser/webkit_browser_pane.h"
 
-#include "browser/engine_services.h"
 #include "browser/error_page.h"
 #include "browser/progress.h"
 
@@ -276,7 +275,7 @@ GtkWidget* WebKitBrowserPane::on_create(WebKitWebView* view, WebKitNavigationAct
     // is never refused: it opens a separate browser window.
     auto* pane = static_cast<WebKitBrowserPane*>(self);
     auto* created = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view));
-    guarded([&] { pane->m_services.open_separate_window(created, *pane); });
+    guarded([&] { pane->m_create_window.emit(created); });
     return GTK_WIDGET(created);
 }
 

@@ -4,6 +4,8 @@
 // stacking order, and the status bar's parts. The widgets are built from these
 // tables; changing a caption or a geometry is a one-line change here.
 
+#include "browser/pane_addresses.h"
+
 #include <array>
 #include <string_view>
 
@@ -69,7 +71,7 @@ struct WindowProperties {
     std::string_view icon_name;
 };
 
-inline constexpr WindowProperties window = {"Vesko浏览器", 649, 447, "vesko"};
+inline constexpr WindowProperties window = {program_caption, 649, 447, "vesko"};
 
 // --- the controls ----------------------------------------------------------
 

@@ -1,0 +1,23 @@
+#include "browser/temporary_file.h"
+
+#include "browser/gobject_ptr.h"
+
+#include <glib/gstdio.h>
+
+#include <unistd.h>
+
+namespace vesko {
+
+std::string make_temporary_beside(const std::string& target)
+{
+    const GCharPtr folder(g_path_get_dirname(target.c_str()));
+    const GCharPtr name(g_path_get_basename(target.c_str()));
+    std::string pattern = std::string(folder.get()) + G_DIR_SEPARATOR_S + "." + name.get() + ".XXXXXX.part";
+    const int fd = g_mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    close(fd);
+    return pattern;
+}
+
+} // namespace vesko
