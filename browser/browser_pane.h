@@ -1,28 +1,13 @@
 #pragma once
 
+#include "browser/browser_command.h"
+
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
 #include <string>
 
 namespace vesko {
-
-// The ten page commands, numbered as the window description and the toolbar
-// address them.
-enum class BrowserCommand : int {
-    Forward = 0,
-    Back = 1,
-    Home = 2,
-    Search = 3,
-    Refresh = 4,
-    Stop = 5,
-    SaveAs = 6,
-    Print = 7,
-    PrintPreview = 8,
-    PageSetup = 9,
-};
-
-inline constexpr int browser_command_count = 10;
 
 // Text size levels run from 0 (smallest) to 4 (largest).
 inline constexpr int min_text_size_level = 0;

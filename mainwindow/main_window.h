@@ -85,8 +85,6 @@ private:
     bool on_key_press_after(GdkEventKey* event);
     bool on_address_box_key_press(GdkEventKey* event);
     bool on_configure(GdkEventConfigure* event);
-    // The menu row of the Text size item of a level.
-    static int text_size_row(int level);
 
     // Page events (status bar, Address box and caption).
     void on_pane_before_navigate();

@@ -38,20 +38,11 @@ void MainWindow::run_action(const description::Action& action)
     }
 }
 
-int MainWindow::text_size_row(int level)
-{
-    for (std::size_t row = 0; row < description::menu.size(); ++row) {
-        if (description::menu[row].action == description::act::text_size(level))
-            return static_cast<int>(row);
-    }
-    return -1;
-}
-
 void MainWindow::set_text_size(int level)
 {
     for (int l = min_text_size_level; l <= max_text_size_level; ++l)
-        m_menu->set_checked(text_size_row(l), false);
-    m_menu->set_checked(text_size_row(level), true);
+        m_menu->set_checked(description::menu_row(description::act::text_size(l)), false);
+    m_menu->set_checked(description::menu_row(description::act::text_size(level)), true);
     m_pane->set_font_size(level);
 }
 
@@ -88,24 +79,19 @@ void MainWindow::on_toolbar_dropdown_clicked(int, int x, int y)
 
 void MainWindow::on_pane_command_state_change(int command, int enabled)
 {
-    int button = 0;
-    std::string_view item;
-    if (command == 0) {
-        button = description::forward_button;
-        item = description::forward_item;
-    } else if (command == 1) {
-        button = description::back_button;
-        item = description::back_item;
-    } else {
+    if (command != static_cast<int>(BrowserCommand::Forward) && command != static_cast<int>(BrowserCommand::Back))
         return;
-    }
+    // The button and the item that run the command.
+    const description::Action action = description::act::command(static_cast<BrowserCommand>(command));
+    const int button = description::toolbar_button(action);
+    const int item = description::menu_row(action);
     // The toolbar first, then the menu.
     if (enabled != 0) {
         m_toolbar.remove_button_state(button, Toolbar::state_disabled);
-        m_menu->set_disabled(MainMenu::find(item), false);
+        m_menu->set_disabled(item, false);
     } else {
         m_toolbar.add_button_state(button, Toolbar::state_disabled);
-        m_menu->set_disabled(MainMenu::find(item), true);
+        m_menu->set_disabled(item, true);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "mainwindow/toolbar_pictures.h"
 
-#include <array>
-
 // The pictures are kept as XPM source, 16 colours each, and compiled in.
 #include "data/toolbar/back.xpm"
 #include "data/toolbar/back_hot.xpm"
@@ -27,24 +25,29 @@ struct Picture {
     const char* const* hot;
 };
 
-// In the order of the window description's picture list.
-const std::array<Picture, 7> pictures = {{
-    {back_xpm, back_hot_xpm},
-    {forward_xpm, forward_hot_xpm},
-    {stop_xpm, stop_hot_xpm},
-    {refresh_xpm, refresh_hot_xpm},
-    {home_xpm, home_hot_xpm},
-    {print_xpm, print_hot_xpm},
-    {font_xpm, font_hot_xpm},
-}};
+Picture xpm_of(description::ToolbarPicture picture)
+{
+    using description::ToolbarPicture;
+    switch (picture) {
+    case ToolbarPicture::Back: return {back_xpm, back_hot_xpm};
+    case ToolbarPicture::Forward: return {forward_xpm, forward_hot_xpm};
+    case ToolbarPicture::Stop: return {stop_xpm, stop_hot_xpm};
+    case ToolbarPicture::Refresh: return {refresh_xpm, refresh_hot_xpm};
+    case ToolbarPicture::Home: return {home_xpm, home_hot_xpm};
+    case ToolbarPicture::Print: return {print_xpm, print_hot_xpm};
+    case ToolbarPicture::Font: return {font_xpm, font_hot_xpm};
+    case ToolbarPicture::None: break;
+    }
+    return {nullptr, nullptr};
+}
 
 } // namespace
 
-Glib::RefPtr<Gdk::Pixbuf> toolbar_picture(int index, bool hot)
+Glib::RefPtr<Gdk::Pixbuf> toolbar_picture(description::ToolbarPicture picture, bool hot)
 {
-    if (index < 0 || index >= static_cast<int>(pictures.size()))
+    const Picture p = xpm_of(picture);
+    if (!p.normal)
         return {};
-    const Picture& p = pictures[static_cast<std::size_t>(index)];
     return Gdk::Pixbuf::create_from_xpm_data(hot ? p.hot : p.normal);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "mainwindow/window_description.h"
+
 #include <gdkmm/pixbuf.h>
 
 namespace vesko {
 
-// The toolbar's pictures by index (see the window description), normal (grey)
-// or hot (colour); empty for an index without a picture.
-Glib::RefPtr<Gdk::Pixbuf> toolbar_picture(int index, bool hot);
+// A toolbar picture, normal (grey) or hot (colour); empty for None.
+Glib::RefPtr<Gdk::Pixbuf> toolbar_picture(description::ToolbarPicture picture, bool hot);
 
 } // namespace vesko

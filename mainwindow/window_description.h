@@ -4,6 +4,7 @@
 // stacking order, and the status bar's parts. The widgets are built from these
 // tables; changing a caption or a geometry is a one-line change here.
 
+#include "browser/browser_command.h"
 #include "browser/pane_addresses.h"
 
 #include <array>
@@ -141,92 +142,116 @@ struct Action {
 
 namespace act {
 constexpr Action none{};
-constexpr Action command(int c) { return {ActionKind::BrowserCommand, c}; }
+constexpr Action command(BrowserCommand c) { return {ActionKind::BrowserCommand, static_cast<int>(c)}; }
 constexpr Action text_size(int level) { return {ActionKind::SetTextSize, level}; }
 constexpr Action open_in_new_window{ActionKind::OpenInNewWindow, 0};
 constexpr Action about{ActionKind::About, 0};
 constexpr Action exit{ActionKind::Exit, 0};
 } // namespace act
 
+// The first row of a table (the menu, the toolbar) that runs the action; -1
+// where none does.
+template <class Row, std::size_t size>
+constexpr int row_of(const std::array<Row, size>& table, const Action& action)
+{
+    for (std::size_t row = 0; row < size; ++row) {
+        if (table[row].action == action)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
 // --- the menu bar ------------------------------------------------------------
 // Level 0 is a title in the menu bar; an item followed by items of a greater
 // level is a submenu holding them. "-" is a separator. Captions mark their
-// mnemonic with "&".
+// mnemonic with "&". Every item starts enabled, unchecked and shown unless
+// its row says otherwise.
 
 struct MenuRow {
     std::string_view caption;
-    int level;
-    std::string_view shortcut; // "", "Ctrl+O" or "Ctrl+P"
-    bool checked;
-    bool disabled;
-    bool hidden;
-    Action action;
+    int level = 0;
+    std::string_view shortcut = ""; // "", "Ctrl+O" or "Ctrl+P"
+    bool checked = false;
+    bool disabled = false;
+    bool hidden = false;
+    Action action = act::none;
 };
 
 inline constexpr std::string_view menu_separator = "-";
-inline constexpr std::string_view forward_item = "&F.前进";
-inline constexpr std::string_view back_item = "&B.后退";
 inline constexpr std::string_view text_size_menu = "&T.字体";
 
 inline constexpr std::array<MenuRow, 26> menu = {{
-    {"&F.文件", 0, "", false, false, false, act::none},
-    {"&O.在新窗口中打开", 1, "Ctrl+O", false, false, false, act::open_in_new_window},
-    {"&A.另存为", 1, "", false, false, false, act::command(6)},
-    {"-", 1, "", false, false, false, act::none},
-    {"&P.打印", 1, "Ctrl+P", false, false, false, act::command(7)},
-    {"&V.打印预览", 1, "", false, false, false, act::command(8)},
-    {"&U.页面设置", 1, "", false, false, false, act::command(9)},
-    {"-", 1, "", false, false, false, act::none},
-    {"&X.退出", 1, "", false, false, false, act::exit},
-    {"&V.浏览", 0, "", false, false, false, act::none},
-    {"&F.前进", 1, "", false, true, false, act::command(0)},
-    {"&B.后退", 1, "", false, true, false, act::command(1)},
-    {"&H.到首页", 1, "", false, false, false, act::command(2)},
-    {"&S.到搜索页", 1, "", false, false, false, act::command(3)},
-    {"-", 1, "", false, false, false, act::none},
-    {"&R.刷新", 1, "", false, false, false, act::command(4)},
-    {"&S.停止", 1, "", false, false, false, act::command(5)},
-    {"-", 1, "", false, false, false, act::none},
-    {"&T.字体", 1, "", false, false, false, act::none},
-    {"&G.最大", 2, "", false, false, false, act::text_size(4)},
-    {"&L.较大", 2, "", false, false, false, act::text_size(3)},
-    {"&M.中等", 2, "", false, false, false, act::text_size(2)},
-    {"&S.较小", 2, "", false, false, false, act::text_size(1)},
-    {"&A.最小", 2, "", false, false, false, act::text_size(0)},
-    {"&A.关于", 0, "", false, false, false, act::none},
-    {"&A.关于Vesko浏览器", 1, "", false, false, false, act::about},
+    {.caption = "&F.文件"},
+    {.caption = "&O.在新窗口中打开", .level = 1, .shortcut = "Ctrl+O", .action = act::open_in_new_window},
+    {.caption = "&A.另存为", .level = 1, .action = act::command(BrowserCommand::SaveAs)},
+    {.caption = menu_separator, .level = 1},
+    {.caption = "&P.打印", .level = 1, .shortcut = "Ctrl+P", .action = act::command(BrowserCommand::Print)},
+    {.caption = "&V.打印预览", .level = 1, .action = act::command(BrowserCommand::PrintPreview)},
+    {.caption = "&U.页面设置", .level = 1, .action = act::command(BrowserCommand::PageSetup)},
+    {.caption = menu_separator, .level = 1},
+    {.caption = "&X.退出", .level = 1, .action = act::exit},
+    {.caption = "&V.浏览"},
+    {.caption = "&F.前进", .level = 1, .disabled = true, .action = act::command(BrowserCommand::Forward)},
+    {.caption = "&B.后退", .level = 1, .disabled = true, .action = act::command(BrowserCommand::Back)},
+    {.caption = "&H.到首页", .level = 1, .action = act::command(BrowserCommand::Home)},
+    {.caption = "&S.到搜索页", .level = 1, .action = act::command(BrowserCommand::Search)},
+    {.caption = menu_separator, .level = 1},
+    {.caption = "&R.刷新", .level = 1, .action = act::command(BrowserCommand::Refresh)},
+    {.caption = "&S.停止", .level = 1, .action = act::command(BrowserCommand::Stop)},
+    {.caption = menu_separator, .level = 1},
+    {.caption = text_size_menu, .level = 1},
+    {.caption = "&G.最大", .level = 2, .action = act::text_size(4)},
+    {.caption = "&L.较大", .level = 2, .action = act::text_size(3)},
+    {.caption = "&M.中等", .level = 2, .action = act::text_size(2)},
+    {.caption = "&S.较小", .level = 2, .action = act::text_size(1)},
+    {.caption = "&A.最小", .level = 2, .action = act::text_size(0)},
+    {.caption = "&A.关于"},
+    {.caption = "&A.关于Vesko浏览器", .level = 1, .action = act::about},
 }};
 
+constexpr int menu_row(const Action& action) { return row_of(menu, action); }
+
+// The items the history turns on and off.
+inline constexpr std::string_view forward_item = menu[menu_row(act::command(BrowserCommand::Forward))].caption;
+inline constexpr std::string_view back_item = menu[menu_row(act::command(BrowserCommand::Back))].caption;
+
 // --- the toolbar -------------------------------------------------------------
+
+// Each picture comes in a grey and a colour (hot) version: Back a left arrow,
+// Forward a right arrow, Stop a stop sign, Refresh a page with circular
+// arrows, Home a house, Print a printer, Font the letter A.
+enum class ToolbarPicture { None, Back, Forward, Stop, Refresh, Home, Print, Font };
 
 enum class ButtonStyle { Button, Separator, DropDown };
 
 struct ToolbarButton {
-    int picture; // index into the pictures below; -1 for none
-    std::string_view tooltip;
-    ButtonStyle style;
-    bool disabled;
-    Action action; // of a click on the button (on a drop-down: on its picture part)
+    ToolbarPicture picture = ToolbarPicture::None;
+    std::string_view tooltip = "";
+    ButtonStyle style = ButtonStyle::Button;
+    bool disabled = false;
+    Action action = act::none; // of a click on the button (on a drop-down: on its picture part)
 };
 
-// Pictures by index, each in a grey and a colour (hot) version: 0 left arrow,
-// 1 right arrow, 2 stop sign, 3 page with circular arrows, 4 house, 5 printer,
-// 6 letter A.
-
-inline constexpr int back_button = 1;
-inline constexpr int forward_button = 2;
-
 inline constexpr std::array<ToolbarButton, 9> toolbar = {{
-    {4, "首页", ButtonStyle::Button, false, act::command(2)},
-    {0, "后退", ButtonStyle::Button, true, act::command(1)},
-    {1, "前进", ButtonStyle::Button, true, act::command(0)},
-    {2, "停止", ButtonStyle::Button, false, act::command(5)},
-    {3, "刷新", ButtonStyle::Button, false, act::command(4)},
-    {-1, "", ButtonStyle::Separator, false, act::none},
-    {6, "字体", ButtonStyle::DropDown, false, act::text_size(2)},
-    {5, "打印", ButtonStyle::Button, false, act::command(7)},
-    {-1, "", ButtonStyle::Separator, false, act::none},
+    {.picture = ToolbarPicture::Home, .tooltip = "首页", .action = act::command(BrowserCommand::Home)},
+    {.picture = ToolbarPicture::Back, .tooltip = "后退", .disabled = true,
+     .action = act::command(BrowserCommand::Back)},
+    {.picture = ToolbarPicture::Forward, .tooltip = "前进", .disabled = true,
+     .action = act::command(BrowserCommand::Forward)},
+    {.picture = ToolbarPicture::Stop, .tooltip = "停止", .action = act::command(BrowserCommand::Stop)},
+    {.picture = ToolbarPicture::Refresh, .tooltip = "刷新", .action = act::command(BrowserCommand::Refresh)},
+    {.style = ButtonStyle::Separator},
+    {.picture = ToolbarPicture::Font, .tooltip = "字体", .style = ButtonStyle::DropDown,
+     .action = act::text_size(2)},
+    {.picture = ToolbarPicture::Print, .tooltip = "打印", .action = act::command(BrowserCommand::Print)},
+    {.style = ButtonStyle::Separator},
 }};
+
+constexpr int toolbar_button(const Action& action) { return row_of(toolbar, action); }
+
+// The buttons the history turns on and off.
+inline constexpr int back_button = toolbar_button(act::command(BrowserCommand::Back));
+inline constexpr int forward_button = toolbar_button(act::command(BrowserCommand::Forward));
 
 // --- the status bar --------------------------------------------------------
 

@@ -14,7 +14,7 @@ bool action_is_valid(const Action& a)
 {
     switch (a.kind) {
     case ActionKind::BrowserCommand:
-        return a.argument >= 0 && a.argument <= 9;
+        return a.argument >= 0 && a.argument < browser_command_count;
     case ActionKind::SetTextSize:
         return a.argument >= 0 && a.argument <= 4;
     default:
@@ -49,8 +49,9 @@ TEST(WindowDescription, MenuRowsNestAndNameRealActions)
         level = r.level;
         EXPECT_TRUE(action_is_valid(r.action)) << r.caption;
         EXPECT_TRUE(r.shortcut.empty() || r.shortcut == "Ctrl+O" || r.shortcut == "Ctrl+P") << r.caption;
-        if (r.caption != menu_separator)
+        if (r.caption != menu_separator) {
             EXPECT_TRUE(captions.insert(r.caption).second) << "caption twice: " << r.caption;
+        }
         if (r.action.kind == ActionKind::SetTextSize)
             ++text_size_items[r.action.argument];
         EXPECT_FALSE(r.hidden);
@@ -67,11 +68,15 @@ TEST(WindowDescription, ToolbarAndStatusParts)
         const ToolbarButton& b = toolbar[i];
         EXPECT_TRUE(action_is_valid(b.action)) << i;
         EXPECT_EQ(b.style == ButtonStyle::Separator, i == 5 || i == 8) << i;
-        EXPECT_EQ(b.picture < 0, b.style == ButtonStyle::Separator) << i;
-        EXPECT_LT(b.picture, 7) << i;
+        EXPECT_EQ(b.picture == ToolbarPicture::None, b.style == ButtonStyle::Separator) << i;
     }
-    EXPECT_TRUE(toolbar[back_button].disabled);
-    EXPECT_TRUE(toolbar[forward_button].disabled);
+    // The history buttons and items are found in the tables, and start disabled.
+    ASSERT_GE(back_button, 0);
+    ASSERT_GE(forward_button, 0);
+    EXPECT_TRUE(toolbar[static_cast<std::size_t>(back_button)].disabled);
+    EXPECT_TRUE(toolbar[static_cast<std::size_t>(forward_button)].disabled);
+    EXPECT_EQ(back_item, "&B.后退");
+    EXPECT_EQ(forward_item, "&F.前进");
     ASSERT_EQ(status_parts.size(), 2u);
     EXPECT_EQ(status_parts[0].width, 60);
     EXPECT_EQ(status_parts[1].width, -1);
