@@ -30,11 +30,12 @@ Downloads::~Downloads()
 void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self)
 {
     auto* owner = static_cast<Downloads*>(self);
-    auto* job = new Job{owner, GObjectPtr<WebKitDownload>::retain(download), {}, {}};
+    auto job = std::make_unique<Job>(Job{owner, GObjectPtr<WebKitDownload>::retain(download), {}, {}});
     ++owner->m_active;
-    g_signal_connect(download, "decide-destination", G_CALLBACK(&Downloads::on_decide_destination), job);
-    g_signal_connect(download, "failed", G_CALLBACK(&Downloads::on_failed), job);
-    g_signal_connect(download, "finished", G_CALLBACK(&Downloads::on_finished), job);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&Downloads::on_decide_destination), job.get());
+    g_signal_connect(download, "failed", G_CALLBACK(&Downloads::on_failed), job.get());
+    // on_finished, which comes last whatever happens, takes the job back.
+    g_signal_connect(download, "finished", G_CALLBACK(&Downloads::on_finished), job.release());
 }
 
 gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data)
@@ -46,9 +47,8 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
         if (top && GTK_IS_WINDOW(top))
             parent = Glib::wrap(GTK_WINDOW(top));
     }
-    gchar* base = suggested ? g_path_get_basename(suggested) : nullptr;
-    const std::string name = file_name_from_title(to_string(base));
-    g_free(base);
+    const GCharPtr base(suggested ? g_path_get_basename(suggested) : nullptr);
+    const std::string name = file_name_from_title(to_string(base.get()));
     const std::optional<std::string> target = job->owner->m_dialogs.ask_download_target(parent, name);
     if (target)
         job->temporary = make_temporary_beside(*target);
@@ -61,9 +61,8 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
     job->target = *target;
     // The temporary file is ours already: the engine writes over it.
     webkit_download_set_allow_overwrite(download, TRUE);
-    gchar* uri = g_filename_to_uri(job->temporary.c_str(), nullptr, nullptr);
-    webkit_download_set_destination(download, uri);
-    g_free(uri);
+    const GCharPtr uri(g_filename_to_uri(job->temporary.c_str(), nullptr, nullptr));
+    webkit_download_set_destination(download, uri.get());
     return TRUE;
 }
 

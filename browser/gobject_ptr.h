@@ -1,7 +1,8 @@
 #pragma once
 
 // Small owners for GLib's C objects, so that no ref, string or error leaks on
-// an early return. Only browser/ uses them.
+// an early return. Only browser/ and its tests use them: nothing of GLib's C
+// leaves browser/.
 
 #include <glib-object.h>
 
@@ -52,16 +53,55 @@ private:
     T* m_object = nullptr;
 };
 
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
+// Frees with the C library's own function.
+template <auto free_function>
+struct CFree {
+    template <class T>
+    void operator()(T* p) const
+    {
+        free_function(p);
+    }
 };
+
+using GFreeDeleter = CFree<g_free>;
+using GErrorDeleter = CFree<g_error_free>;
 // A g_free'd string.
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-
-struct GErrorDeleter {
-    void operator()(GError* e) const { g_error_free(e); }
-};
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+using GVariantPtr = std::unique_ptr<GVariant, CFree<g_variant_unref>>;
+// A list whose elements someone else owns.
+using GListPtr = std::unique_ptr<GList, CFree<g_list_free>>;
+
+// Receives what a C call hands over through an out parameter and frees it
+// with the holder:
+//     GErrorOut error;
+//     if (!g_file_set_contents(path, data, length, error.out())) report(error.get());
+template <class T, class Deleter>
+class OutPtr {
+public:
+    OutPtr() = default;
+    OutPtr(const OutPtr&) = delete;
+    OutPtr& operator=(const OutPtr&) = delete;
+    ~OutPtr() { reset(); }
+
+    T** out()
+    {
+        reset();
+        return &m_object;
+    }
+    T* get() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+private:
+    void reset()
+    {
+        if (m_object)
+            Deleter()(std::exchange(m_object, nullptr));
+    }
+    T* m_object = nullptr;
+};
+using GErrorOut = OutPtr<GError, GErrorDeleter>;
+using GCharOut = OutPtr<char, GFreeDeleter>;
 
 // A C string that may be null, as std::string.
 inline std::string to_string(const char* s) { return s ? std::string(s) : std::string(); }

@@ -1,5 +1,6 @@
 #include "browser/pane_dialogs.h"
 
+#include "browser/gobject_ptr.h"
 #include "browser/pane_addresses.h"
 
 #include <gtkmm/filechooserdialog.h>
@@ -113,12 +114,12 @@ std::unique_ptr<PaneDialogs> make_gtk_pane_dialogs()
 
 std::string file_name_from_title(const std::string& title)
 {
-    gchar* valid = g_utf8_make_valid(title.data(), static_cast<gssize>(title.size()));
+    const GCharPtr valid(g_utf8_make_valid(title.data(), static_cast<gssize>(title.size())));
     std::string out;
     // Runs of white space become one space, runs of characters that no file
     // name may hold one "_"; neither at the ends.
     char pending = 0;
-    for (const gchar* p = valid; *p; p = g_utf8_next_char(p)) {
+    for (const gchar* p = valid.get(); *p; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
         const bool space = g_unichar_isspace(c);
         const bool forbidden = !space && (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':' || c == '*' ||
@@ -137,7 +138,6 @@ std::string file_name_from_title(const std::string& title)
         if (static_cast<std::size_t>(g_utf8_strlen(out.c_str(), -1)) >= max_name_chars)
             break;
     }
-    g_free(valid);
     // A name of dots only would mean a folder.
     if (out.find_first_not_of('.') == std::string::npos)
         return "网页";

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <memory>
+#include <utility>
 
 namespace vesko {
 
@@ -46,12 +47,10 @@ struct SaveJob {
 
     void write(const void* data, gsize length)
     {
-        GError* error = nullptr;
+        GErrorOut error;
         if (!g_file_set_contents(target.c_str(), static_cast<const gchar*>(data), static_cast<gssize>(length),
-                                 &error)) {
-            fail(error);
-            g_error_free(error);
-        }
+                                 error.out()))
+            fail(error.get());
     }
     void fail(const GError* error)
     {
@@ -62,10 +61,9 @@ struct SaveJob {
 void on_mhtml_gathered(GObject* source, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<SaveJob> job(static_cast<SaveJob*>(data));
-    GError* error = nullptr;
-    if (g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error) < 0) {
-        job->fail(error);
-        g_error_free(error);
+    GErrorOut error;
+    if (g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, error.out()) < 0) {
+        job->fail(error.get());
         return;
     }
     auto* memory = G_MEMORY_OUTPUT_STREAM(job->memory.get());
@@ -74,36 +72,35 @@ void on_mhtml_gathered(GObject* source, GAsyncResult* result, gpointer data)
 
 void on_mhtml_ready(GObject* source, GAsyncResult* result, gpointer data)
 {
-    auto* job = static_cast<SaveJob*>(data);
-    GError* error = nullptr;
-    GInputStream* stream = webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::unique_ptr<SaveJob> job(static_cast<SaveJob*>(data));
+    GErrorOut error;
+    const auto stream =
+        GObjectPtr<GInputStream>::adopt(webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
     if (!stream) {
-        job->fail(error);
-        g_error_free(error);
-        delete job;
+        job->fail(error.get());
         return;
     }
     job->memory = GObjectPtr<GOutputStream>::adopt(g_memory_output_stream_new_resizable());
-    g_output_stream_splice_async(job->memory.get(), stream,
+    GOutputStream* memory = job->memory.get();
+    // on_mhtml_gathered takes the job back.
+    g_output_stream_splice_async(memory, stream.get(),
                                  static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
                                                                        G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-                                 G_PRIORITY_DEFAULT, nullptr, on_mhtml_gathered, job);
-    g_object_unref(stream);
+                                 G_PRIORITY_DEFAULT, nullptr, on_mhtml_gathered, job.release());
 }
 
 void on_main_resource_data(GObject* source, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<SaveJob> job(static_cast<SaveJob*>(data));
-    GError* error = nullptr;
+    GErrorOut error;
     gsize length = 0;
-    guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
+    const std::unique_ptr<guchar, GFreeDeleter> bytes(
+        webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, error.out()));
     if (!bytes) {
-        job->fail(error);
-        g_error_free(error);
+        job->fail(error.get());
         return;
     }
-    job->write(bytes, length);
-    g_free(bytes);
+    job->write(bytes.get(), length);
 }
 
 // A print operation kept alive until the engine has finished with it.
@@ -115,13 +112,13 @@ struct PrintJob {
     bool failed = false;
 };
 
-WebKitPrintOperation* new_operation(EngineServices& services, WebKitWebView* view)
+GObjectPtr<WebKitPrintOperation> new_operation(EngineServices& services, WebKitWebView* view)
 {
-    WebKitPrintOperation* op = webkit_print_operation_new(view);
+    auto op = GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(view));
     if (services.page_setup)
-        webkit_print_operation_set_page_setup(op, services.page_setup->gobj());
+        webkit_print_operation_set_page_setup(op.get(), services.page_setup->gobj());
     if (services.print_settings)
-        webkit_print_operation_set_print_settings(op, services.print_settings->gobj());
+        webkit_print_operation_set_print_settings(op.get(), services.print_settings->gobj());
     return op;
 }
 
@@ -152,13 +149,14 @@ void on_print_finished(WebKitPrintOperation*, gpointer data)
     services->add_preview(std::move(preview));
 }
 
-PrintJob* start_job(EngineServices& services, WebKitWebView* view, WebKitPrintOperation* op, std::string pdf)
+// The job owns the operation. Once it is released, on_print_finished takes
+// it back when the engine has finished.
+std::unique_ptr<PrintJob> start_job(EngineServices& services, WebKitWebView* view, std::string pdf)
 {
-    // The job owns the operation; it ends when the engine has finished.
-    auto* job = new PrintJob{GObjectPtr<WebKitPrintOperation>::adopt(op), &services, std::move(pdf),
-                             GObjectPtr<WebKitWebView>::retain(view)};
-    g_signal_connect(op, "failed", G_CALLBACK(on_print_failed), job);
-    g_signal_connect(op, "finished", G_CALLBACK(on_print_finished), job);
+    auto job = std::make_unique<PrintJob>(
+        PrintJob{new_operation(services, view), &services, std::move(pdf), GObjectPtr<WebKitWebView>::retain(view)});
+    g_signal_connect(job->operation.get(), "failed", G_CALLBACK(on_print_failed), job.get());
+    g_signal_connect(job->operation.get(), "finished", G_CALLBACK(on_print_finished), job.get());
     return job;
 }
 
@@ -178,66 +176,65 @@ void save_page_as(EngineServices& services, WebKitWebView* view)
         services.dialogs().ask_save_target(parent_of(view), file_name_from_title(to_string(title)));
     if (!target)
         return;
-    auto* job = new SaveJob{&services, GObjectPtr<WebKitWebView>::retain(view), target->path, {}};
+    auto job = std::make_unique<SaveJob>(SaveJob{&services, GObjectPtr<WebKitWebView>::retain(view), target->path, {}});
+    // The callback takes the job back.
     if (target->format == SaveFormat::CompletePage)
-        webkit_web_view_save(view, WEBKIT_SAVE_MODE_MHTML, nullptr, on_mhtml_ready, job);
+        webkit_web_view_save(view, WEBKIT_SAVE_MODE_MHTML, nullptr, on_mhtml_ready, job.release());
     else
-        webkit_web_resource_get_data(webkit_web_view_get_main_resource(view), nullptr, on_main_resource_data, job);
+        webkit_web_resource_get_data(webkit_web_view_get_main_resource(view), nullptr, on_main_resource_data,
+                                     job.release());
 }
 
 void print_page(EngineServices& services, WebKitWebView* view)
 {
     if (!has_document(view))
         return;
-    WebKitPrintOperation* op = new_operation(services, view);
-    PrintJob* job = start_job(services, view, op, {});
+    std::unique_ptr<PrintJob> job = start_job(services, view, {});
+    WebKitPrintOperation* op = job->operation.get();
     if (Glib::RefPtr<Gtk::PrintSettings> preset = services.dialogs().print_without_dialog()) {
         webkit_print_operation_set_print_settings(op, preset->gobj());
+        job.release();
         webkit_print_operation_print(op);
         return;
     }
     Gtk::Window* parent = parent_of(view);
     if (webkit_print_operation_run_dialog(op, parent ? parent->gobj() : nullptr) ==
         WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+        job.release();
         // What the user chose stays for the rest of the run.
         services.print_settings = Glib::wrap(webkit_print_operation_get_print_settings(op), true);
         services.page_setup = Glib::wrap(webkit_print_operation_get_page_setup(op), true);
         return;
     }
     // Cancelled: nothing will be printed, nor reported.
-    g_signal_handlers_disconnect_by_data(op, job);
-    delete job;
+    g_signal_handlers_disconnect_by_data(op, job.get());
 }
 
 void preview_page(EngineServices& services, WebKitWebView* view)
 {
     if (!has_document(view))
         return;
-    gchar* path = nullptr;
-    GError* error = nullptr;
-    const int fd = g_file_open_tmp("vesko-preview-XXXXXX.pdf", &path, &error);
+    GCharOut path;
+    GErrorOut error;
+    const int fd = g_file_open_tmp("vesko-preview-XXXXXX.pdf", path.out(), error.out());
     if (fd < 0) {
-        services.dialogs().tell_failure(parent_of(view), failure_text("无法打印预览", error));
-        g_error_free(error);
+        services.dialogs().tell_failure(parent_of(view), failure_text("无法打印预览", error.get()));
         return;
     }
     close(fd);
-    const std::string pdf = path;
-    gchar* uri = g_filename_to_uri(path, nullptr, nullptr);
-    g_free(path);
+    const GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
 
     // Printed to a file with the page setup of the run, then shown.
-    GtkPrintSettings* settings =
-        services.print_settings ? gtk_print_settings_copy(services.print_settings->gobj()) : gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    g_free(uri);
+    const auto settings = GObjectPtr<GtkPrintSettings>::adopt(
+        services.print_settings ? gtk_print_settings_copy(services.print_settings->gobj()) : gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.get(), "Print to File");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
 
-    WebKitPrintOperation* op = new_operation(services, view);
-    webkit_print_operation_set_print_settings(op, settings);
-    g_object_unref(settings);
-    start_job(services, view, op, pdf);
+    std::unique_ptr<PrintJob> job = start_job(services, view, path.get());
+    WebKitPrintOperation* op = job->operation.get();
+    webkit_print_operation_set_print_settings(op, settings.get());
+    job.release();
     webkit_print_operation_print(op);
 }
 
@@ -250,6 +247,24 @@ void set_up_page(EngineServices& services, WebKitWebView* view)
     if (Glib::RefPtr<Gtk::PageSetup> chosen =
             services.dialogs().ask_page_setup(parent_of(view), services.page_setup, services.print_settings))
         services.page_setup = chosen;
+}
+
+bool run_page_command(EngineServices& services, WebKitWebView* view, BrowserCommand command)
+{
+    using PageCommand = void (*)(EngineServices&, WebKitWebView*);
+    static constexpr std::pair<BrowserCommand, PageCommand> page_commands[] = {
+        {BrowserCommand::SaveAs, save_page_as},
+        {BrowserCommand::Print, print_page},
+        {BrowserCommand::PrintPreview, preview_page},
+        {BrowserCommand::PageSetup, set_up_page},
+    };
+    for (const auto& [which, run] : page_commands) {
+        if (which == command) {
+            run(services, view);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace vesko

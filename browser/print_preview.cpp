@@ -14,32 +14,44 @@ namespace vesko {
 namespace {
 constexpr double min_zoom = 0.25;
 constexpr double max_zoom = 4.0;
+constexpr double zoom_step = 1.25;
 // Points (1/72 in) to pixels at 100 %.
 constexpr double pixels_per_point = 96.0 / 72.0;
+// A page across at three quarters of its size, as tall as the screen allows.
+constexpr double initial_zoom = 0.75;
+constexpr int default_width = 720;
+constexpr int tallest_default_height = 800;
+constexpr int shortest_default_height = 300;
+constexpr int screen_height_kept_free = 80; // for the desktop's panels
 } // namespace
 
 PrintPreviewWindow::PrintPreviewWindow(Gtk::Window* parent, std::string pdf_path, std::function<void()> print)
-    : m_path(std::move(pdf_path)), m_print_again(std::move(print))
+    : m_path(std::move(pdf_path)), m_print_again(std::move(print)), m_zoom(initial_zoom)
 {
     set_title("打印预览");
-    // A page across at three quarters of its size, as tall as the screen allows.
-    int height = 800;
+    int height = tallest_default_height;
     if (auto screen = Gdk::Screen::get_default())
-        height = std::min(height, screen->get_height() - 80);
-    set_default_size(720, std::max(height, 300));
-    m_zoom = 0.75;
+        height = std::min(height, screen->get_height() - screen_height_kept_free);
+    set_default_size(default_width, std::max(height, shortest_default_height));
     if (parent)
         set_transient_for(*parent);
     property_destroy_with_parent() = true;
 
-    GError* error = nullptr;
-    gchar* uri = g_filename_to_uri(m_path.c_str(), nullptr, &error);
-    if (uri)
-        m_document = poppler_document_new_from_file(uri, nullptr, &error);
-    g_free(uri);
-    if (error)
-        g_error_free(error);
+    // A file that cannot be read leaves no document; the window says so.
+    if (const GCharPtr uri{g_filename_to_uri(m_path.c_str(), nullptr, nullptr)})
+        m_document = GObjectPtr<PopplerDocument>::adopt(poppler_document_new_from_file(uri.get(), nullptr, nullptr));
 
+    build_bar();
+    build_page_area();
+    m_layout.pack_start(m_bar, Gtk::PACK_SHRINK);
+    m_layout.pack_start(m_scroller, Gtk::PACK_EXPAND_WIDGET);
+    add(m_layout);
+    update_label();
+    show_all_children();
+}
+
+void PrintPreviewWindow::build_bar()
+{
     m_bar.set_border_width(4);
     m_bar.pack_start(m_previous, Gtk::PACK_SHRINK);
     m_bar.pack_start(m_next, Gtk::PACK_SHRINK);
@@ -49,54 +61,49 @@ PrintPreviewWindow::PrintPreviewWindow(Gtk::Window* parent, std::string pdf_path
     m_bar.pack_start(m_zoom_in, Gtk::PACK_SHRINK);
     m_bar.pack_end(m_close, Gtk::PACK_SHRINK);
     m_bar.pack_end(m_print, Gtk::PACK_SHRINK);
-    m_layout.pack_start(m_bar, Gtk::PACK_SHRINK);
-    m_layout.pack_start(m_scroller, Gtk::PACK_EXPAND_WIDGET);
-    m_scroller.add(m_pages);
-    m_pages.set_border_width(12);
-    m_pages.set_halign(Gtk::ALIGN_CENTER);
-    add(m_layout);
-
-    if (!m_document) {
-        auto* message = Gtk::manage(new Gtk::Label("无法显示打印预览：打印的文件无法读取。"));
-        m_pages.pack_start(*message, Gtk::PACK_SHRINK);
-        for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(&m_previous), static_cast<Gtk::Widget*>(&m_next),
-                               static_cast<Gtk::Widget*>(&m_zoom_in), static_cast<Gtk::Widget*>(&m_zoom_out)})
-            w->set_sensitive(false);
-    } else {
-        for (int i = 0; i < page_count(); ++i) {
-            auto* area = Gtk::manage(new Gtk::DrawingArea());
-            area->signal_draw().connect([this, i](const Cairo::RefPtr<Cairo::Context>& cr) { return draw_page(cr, i); });
-            m_pages.pack_start(*area, Gtk::PACK_SHRINK);
-            m_page_widgets.push_back(area);
-        }
-        resize_pages();
-    }
 
     m_previous.signal_clicked().connect([this] { show_page(m_current - 1); });
     m_next.signal_clicked().connect([this] { show_page(m_current + 1); });
-    m_zoom_in.signal_clicked().connect([this] { set_zoom(m_zoom * 1.25); });
-    m_zoom_out.signal_clicked().connect([this] { set_zoom(m_zoom / 1.25); });
+    m_zoom_in.signal_clicked().connect([this] { set_zoom(m_zoom * zoom_step); });
+    m_zoom_out.signal_clicked().connect([this] { set_zoom(m_zoom / zoom_step); });
     m_print.signal_clicked().connect([this] {
         if (m_print_again)
             m_print_again();
     });
     m_close.signal_clicked().connect([this] { close(); });
+}
+
+void PrintPreviewWindow::build_page_area()
+{
+    m_scroller.add(m_pages);
+    m_pages.set_border_width(12);
+    m_pages.set_halign(Gtk::ALIGN_CENTER);
     m_scroller.get_vadjustment()->signal_value_changed().connect(sigc::mem_fun(*this, &PrintPreviewWindow::on_scrolled));
-    update_label();
-    show_all_children();
+    if (!m_document) {
+        auto* message = Gtk::manage(new Gtk::Label("无法显示打印预览：打印的文件无法读取。"));
+        m_pages.pack_start(*message, Gtk::PACK_SHRINK);
+        for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&m_previous, &m_next, &m_zoom_in, &m_zoom_out})
+            w->set_sensitive(false);
+        return;
+    }
+    for (int i = 0; i < page_count(); ++i) {
+        auto* area = Gtk::manage(new Gtk::DrawingArea());
+        area->signal_draw().connect([this, i](const Cairo::RefPtr<Cairo::Context>& cr) { return draw_page(cr, i); });
+        m_pages.pack_start(*area, Gtk::PACK_SHRINK);
+        m_page_widgets.push_back(area);
+    }
+    resize_pages();
 }
 
 PrintPreviewWindow::~PrintPreviewWindow()
 {
-    if (m_document)
-        g_object_unref(m_document);
     if (!m_path.empty())
         g_unlink(m_path.c_str());
 }
 
 int PrintPreviewWindow::page_count() const
 {
-    return m_document ? poppler_document_get_n_pages(m_document) : 0;
+    return m_document ? poppler_document_get_n_pages(m_document.get()) : 0;
 }
 
 void PrintPreviewWindow::show_page(int index)
@@ -123,13 +130,11 @@ void PrintPreviewWindow::set_zoom(double zoom)
 void PrintPreviewWindow::resize_pages()
 {
     for (int i = 0; i < static_cast<int>(m_page_widgets.size()); ++i) {
-        PopplerPage* page = poppler_document_get_page(m_document, i);
+        const auto page = GObjectPtr<PopplerPage>::adopt(poppler_document_get_page(m_document.get(), i));
         double w = 0;
         double h = 0;
-        if (page) {
-            poppler_page_get_size(page, &w, &h);
-            g_object_unref(page);
-        }
+        if (page)
+            poppler_page_get_size(page.get(), &w, &h);
         m_page_widgets[static_cast<std::size_t>(i)]->set_size_request(
             static_cast<int>(std::lround(w * pixels_per_point * m_zoom)),
             static_cast<int>(std::lround(h * pixels_per_point * m_zoom)));
@@ -138,26 +143,25 @@ void PrintPreviewWindow::resize_pages()
 
 bool PrintPreviewWindow::draw_page(const Cairo::RefPtr<Cairo::Context>& cr, int index)
 {
-    PopplerPage* page = poppler_document_get_page(m_document, index);
+    const auto page = GObjectPtr<PopplerPage>::adopt(poppler_document_get_page(m_document.get(), index));
     if (!page)
         return true;
     ++m_rendered;
     const double scale = pixels_per_point * m_zoom;
     double w = 0;
     double h = 0;
-    poppler_page_get_size(page, &w, &h);
+    poppler_page_get_size(page.get(), &w, &h);
     cr->set_source_rgb(1, 1, 1);
     cr->rectangle(0, 0, w * scale, h * scale);
     cr->fill();
     cr->save();
     cr->scale(scale, scale);
-    poppler_page_render(page, cr->cobj());
+    poppler_page_render(page.get(), cr->cobj());
     cr->restore();
     cr->set_source_rgb(0.5, 0.5, 0.5);
     cr->set_line_width(1);
     cr->rectangle(0.5, 0.5, w * scale - 1, h * scale - 1);
     cr->stroke();
-    g_object_unref(page);
     return true;
 }
 

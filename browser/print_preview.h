@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/gobject_ptr.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -27,7 +29,7 @@ public:
     ~PrintPreviewWindow() override;
 
     // False when the PDF could not be read; the window then says so.
-    bool loaded() const { return m_document != nullptr; }
+    bool loaded() const { return static_cast<bool>(m_document); }
     int page_count() const;
     int current_page() const { return m_current; } // 0-based
     double zoom() const { return m_zoom; }
@@ -42,15 +44,17 @@ public:
     Gtk::Label& page_label() { return m_page_label; }
 
 private:
+    void build_bar();
+    void build_page_area();
     bool draw_page(const Cairo::RefPtr<Cairo::Context>& cr, int index);
     void update_label();
     void resize_pages();
     void on_scrolled();
 
     std::string m_path;
-    PopplerDocument* m_document = nullptr;
+    GObjectPtr<PopplerDocument> m_document;
     std::function<void()> m_print_again;
-    double m_zoom = 1.0;
+    double m_zoom;
     int m_current = 0;
     int m_rendered = 0;
 

@@ -89,45 +89,42 @@ Gtk::Widget& WebKitBrowserPane::widget()
 
 void WebKitBrowserPane::exec(int command)
 {
+    if (command < 0 || command >= browser_command_count)
+        return; // not one of the ten
+    const auto which = static_cast<BrowserCommand>(command);
+    if (!run_page_command(m_services, m_view.get(), which))
+        go(which);
+}
+
+void WebKitBrowserPane::go(BrowserCommand command)
+{
     WebKitWebView* view = m_view.get();
     switch (command) {
-    case static_cast<int>(BrowserCommand::Forward):
+    case BrowserCommand::Forward:
         if (webkit_web_view_can_go_forward(view))
             webkit_web_view_go_forward(view);
         break;
-    case static_cast<int>(BrowserCommand::Back):
+    case BrowserCommand::Back:
         if (webkit_web_view_can_go_back(view))
             webkit_web_view_go_back(view);
         break;
-    case static_cast<int>(BrowserCommand::Home):
+    case BrowserCommand::Home:
         load(m_addresses.home);
         break;
-    case static_cast<int>(BrowserCommand::Search):
+    case BrowserCommand::Search:
         load(m_addresses.search);
         break;
-    case static_cast<int>(BrowserCommand::Refresh):
+    case BrowserCommand::Refresh:
         // On an error page this tries the address that failed, not the page.
         if (webkit_web_view_get_uri(view))
             webkit_web_view_reload(view);
         break;
-    case static_cast<int>(BrowserCommand::Stop):
+    case BrowserCommand::Stop:
         // A page whose script never ends stops only with its process.
         if (!webkit_web_view_get_is_web_process_responsive(view))
             webkit_web_view_terminate_web_process(view);
         else
             webkit_web_view_stop_loading(view);
-        break;
-    case static_cast<int>(BrowserCommand::SaveAs):
-        save_page_as(m_services, view);
-        break;
-    case static_cast<int>(BrowserCommand::Print):
-        print_page(m_services, view);
-        break;
-    case static_cast<int>(BrowserCommand::PrintPreview):
-        preview_page(m_services, view);
-        break;
-    case static_cast<int>(BrowserCommand::PageSetup):
-        set_up_page(m_services, view);
         break;
     default:
         break;
@@ -164,10 +161,9 @@ void WebKitBrowserPane::open_in_target(const std::string& address, const std::st
     g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(target_name.c_str()));
     static constexpr const char* body = "window.open(address, name); return true;";
     // The engine copies the values before it returns; the reference is ours.
-    GVariant* values = g_variant_ref_sink(g_variant_builder_end(&arguments));
-    webkit_web_view_call_async_javascript_function(m_view.get(), body, -1, values, "vesko-targeting", nullptr,
+    const GVariantPtr values(g_variant_ref_sink(g_variant_builder_end(&arguments)));
+    webkit_web_view_call_async_javascript_function(m_view.get(), body, -1, values.get(), "vesko-targeting", nullptr,
                                                    nullptr, nullptr, nullptr);
-    g_variant_unref(values);
 }
 
 std::string WebKitBrowserPane::url() const

@@ -51,6 +51,8 @@ public:
 
 private:
     void init_view();
+    // The commands that move through the history or load: Forward to Stop.
+    void go(BrowserCommand command);
     void open_in_target(const std::string& address, const std::string& target_name);
     void load(const std::string& address);
     void show_error_page(LoadFailure failure, const std::string& address, const std::string& detail);

@@ -66,34 +66,8 @@ InputDialog::InputDialog(Gtk::Window& owner)
     override_font(font);
     compute_units();
 
-    m_prompt.set_text(std::string(layout.prompt.text));
-    m_prompt.set_xalign(0.0f);
-    m_prompt.set_yalign(0.0f);
-    m_prompt.set_line_wrap(true);
-    m_prompt.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    m_prompt_frame.set_shadow_type(Gtk::SHADOW_IN);
-    m_field.get_style_context()->add_class("vesko-dialog-field");
-    m_field.set_activates_default(true);
-    for (Gtk::Button* b : {&m_confirm, &m_cancel})
-        b->get_style_context()->add_class("vesko-dialog-button");
-
-    // Added in drawing order, the frame under its prompt; the focus chain
-    // below puts the field first.
-    place(m_field, layout.field.left, layout.field.top, layout.field.width, layout.field.height);
-    place(m_prompt_frame, layout.prompt_frame.left, layout.prompt_frame.top, layout.prompt_frame.width,
-          layout.prompt_frame.height);
-    place(m_prompt, layout.prompt.left, layout.prompt.top, layout.prompt.width, layout.prompt.height);
-    place(m_confirm, layout.confirm.left, layout.confirm.top, layout.confirm.width, layout.confirm.height);
-    place(m_cancel, layout.cancel.left, layout.cancel.top, layout.cancel.width, layout.cancel.height);
-    m_fixed.set_size_request(static_cast<int>(std::lround(layout.width * m_unit_x)),
-                             static_cast<int>(std::lround(layout.height * m_unit_y)));
-    m_fixed.set_focus_chain({&m_field, &m_confirm, &m_cancel});
-
-    Gtk::Box* content = get_content_area();
-    content->set_border_width(0);
-    content->set_spacing(0);
-    content->pack_start(m_fixed, Gtk::PACK_EXPAND_WIDGET);
-    get_action_area()->hide();
+    set_up_controls();
+    lay_out_controls();
 
     m_confirm.signal_clicked().connect([this] { response(Gtk::RESPONSE_OK); });
     m_cancel.signal_clicked().connect([this] { response(Gtk::RESPONSE_CANCEL); });
@@ -103,6 +77,41 @@ InputDialog::InputDialog(Gtk::Window& owner)
     get_action_area()->hide();
     m_confirm.grab_default();
     m_field.grab_focus();
+}
+
+void InputDialog::set_up_controls()
+{
+    m_prompt.set_text(std::string(description::input_dialog.prompt.text));
+    m_prompt.set_xalign(0.0f);
+    m_prompt.set_yalign(0.0f);
+    m_prompt.set_line_wrap(true);
+    m_prompt.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    m_prompt_frame.set_shadow_type(Gtk::SHADOW_IN);
+    m_field.get_style_context()->add_class("vesko-dialog-field");
+    m_field.set_activates_default(true);
+    for (Gtk::Button* b : {&m_confirm, &m_cancel})
+        b->get_style_context()->add_class("vesko-dialog-button");
+}
+
+void InputDialog::lay_out_controls()
+{
+    const auto& layout = description::input_dialog;
+    // Added in drawing order, the frame under its prompt; the focus chain
+    // below puts the field first.
+    place(m_field, layout.field);
+    place(m_prompt_frame, layout.prompt_frame);
+    place(m_prompt, layout.prompt);
+    place(m_confirm, layout.confirm);
+    place(m_cancel, layout.cancel);
+    m_fixed.set_size_request(static_cast<int>(std::lround(layout.width * m_unit_x)),
+                             static_cast<int>(std::lround(layout.height * m_unit_y)));
+    m_fixed.set_focus_chain({&m_field, &m_confirm, &m_cancel});
+
+    Gtk::Box* content = get_content_area();
+    content->set_border_width(0);
+    content->set_spacing(0);
+    content->pack_start(m_fixed, Gtk::PACK_EXPAND_WIDGET);
+    get_action_area()->hide();
 }
 
 void InputDialog::compute_units()
@@ -120,11 +129,11 @@ void InputDialog::compute_units()
         m_unit_y = height / 8.0;
 }
 
-void InputDialog::place(Gtk::Widget& widget, int left, int top, int width, int height)
+void InputDialog::place(Gtk::Widget& widget, const description::DialogItem& item)
 {
     auto px = [](double units, double unit) { return static_cast<int>(std::lround(units * unit)); };
-    widget.set_size_request(px(width, m_unit_x), px(height, m_unit_y));
-    m_fixed.put(widget, px(left, m_unit_x), px(top, m_unit_y));
+    widget.set_size_request(px(item.width, m_unit_x), px(item.height, m_unit_y));
+    m_fixed.put(widget, px(item.left, m_unit_x), px(item.top, m_unit_y));
 }
 
 // --- About box ---------------------------------------------------------------

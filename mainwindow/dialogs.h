@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow/window_description.h"
+
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
@@ -52,7 +54,10 @@ public:
 
 private:
     void compute_units();
-    void place(Gtk::Widget& widget, int left, int top, int width, int height);
+    void set_up_controls();
+    void lay_out_controls();
+    // At the item's place and size, in dialog units.
+    void place(Gtk::Widget& widget, const description::DialogItem& item);
 
     Gtk::Fixed m_fixed;
     Gtk::Frame m_prompt_frame;

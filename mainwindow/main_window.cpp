@@ -30,17 +30,8 @@ MainWindow::MainWindow(const PaneFactory& create_pane, std::string initial_addre
     set_resizable(true);
     get_style_context()->add_class("vesko-main");
 
-    m_menu = std::make_unique<MainMenu>(*this, m_menu_bar, [this](const description::Action& a) {
-        if (m_handlers_enabled)
-            run_action(a);
-    });
+    build_menu_bar();
     m_client.get_style_context()->add_class("vesko-client");
-    m_menu_holder.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
-    m_menu_holder.set_shadow_type(Gtk::SHADOW_NONE);
-    m_menu_holder.set_propagate_natural_width(true);
-    m_menu_holder.set_propagate_natural_height(true);
-    m_menu_holder.add(m_menu_bar);
-    m_menu_holder.set_can_focus(false);
     m_layout.pack_start(m_menu_holder, Gtk::PACK_SHRINK);
     m_layout.pack_start(m_client, Gtk::PACK_EXPAND_WIDGET);
     add(m_layout);
@@ -69,58 +60,65 @@ MainWindow::~MainWindow()
     m_page_texts_due.disconnect();
 }
 
+void MainWindow::build_menu_bar()
+{
+    m_menu = std::make_unique<MainMenu>(*this, m_menu_bar, [this](const description::Action& a) {
+        if (m_handlers_enabled)
+            run_action(a);
+    });
+    m_menu_holder.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+    m_menu_holder.set_shadow_type(Gtk::SHADOW_NONE);
+    m_menu_holder.set_propagate_natural_width(true);
+    m_menu_holder.set_propagate_natural_height(true);
+    m_menu_holder.add(m_menu_bar);
+    m_menu_holder.set_can_focus(false);
+}
+
 void MainWindow::build_controls(const std::string& initial_address)
 {
+    set_up_address_box(initial_address);
     // Created from the last row of the table to the first, each drawn over the
     // ones before it, so that the first row ends up topmost.
     for (auto it = description::controls.rbegin(); it != description::controls.rend(); ++it) {
         const description::Control& c = *it;
-        Gtk::Widget* widget = nullptr;
-        switch (c.kind) {
-        case description::ControlKind::Toolbar:
-            widget = &m_toolbar;
-            break;
-        case description::ControlKind::BrowserPane:
-            widget = &m_pane->widget();
-            break;
-        case description::ControlKind::StatusBar:
-            widget = &m_status_bar;
-            break;
-        case description::ControlKind::AddressBox:
-            m_address_box.set_text(initial_address);
-            m_address_box.get_style_context()->add_class("vesko-address");
-            m_address_box.set_has_frame(true);
-            m_address_box.set_activates_default(false);
-            m_address_box.signal_key_press_event().connect(
-                sigc::mem_fun(*this, &MainWindow::on_address_box_key_press), false);
-            m_address_box.signal_changed().connect([this] {
-                if (!m_writing_page_texts)
-                    m_pending_address.reset();
-            });
-            m_address_box.signal_button_press_event().connect(
-                [this](GdkEventButton*) {
-                    write_page_texts();
-                    return false;
-                },
-                false);
-            widget = &m_address_box;
-            break;
-        case description::ControlKind::Label: {
-            Gtk::Label& label = c.name == description::address_label_name ? m_address_label : m_email_label;
-            label.set_text(std::string(c.text));
-            label.set_xalign(0.0f);
-            label.set_yalign(0.5f);
-            label.set_single_line_mode(true);
-            label.get_style_context()->add_class("vesko-label");
-            widget = &label;
-            break;
-        }
-        }
+        if (c.kind == description::ControlKind::Label)
+            set_up_label(c);
+        Gtk::Widget* widget = control(c.name);
         widget->set_name(std::string(c.name));
         widget->set_can_focus(c.tab_stop);
         m_client.put(*widget, c.dock, rect_of(c));
     }
     m_client.set_focus_chain({&m_address_box, &m_pane->widget()});
+}
+
+void MainWindow::set_up_address_box(const std::string& initial_address)
+{
+    m_address_box.set_text(initial_address);
+    m_address_box.get_style_context()->add_class("vesko-address");
+    m_address_box.set_has_frame(true);
+    m_address_box.set_activates_default(false);
+    m_address_box.signal_key_press_event().connect(sigc::mem_fun(*this, &MainWindow::on_address_box_key_press),
+                                                   false);
+    m_address_box.signal_changed().connect([this] {
+        if (!m_writing_page_texts)
+            m_pending_address.reset();
+    });
+    m_address_box.signal_button_press_event().connect(
+        [this](GdkEventButton*) {
+            write_page_texts();
+            return false;
+        },
+        false);
+}
+
+void MainWindow::set_up_label(const description::Control& row)
+{
+    Gtk::Label& label = row.name == description::address_label_name ? m_address_label : m_email_label;
+    label.set_text(std::string(row.text));
+    label.set_xalign(0.0f);
+    label.set_yalign(0.5f);
+    label.set_single_line_mode(true);
+    label.get_style_context()->add_class("vesko-label");
 }
 
 void MainWindow::connect_pane_events()

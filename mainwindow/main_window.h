@@ -79,7 +79,10 @@ public:
     void popup_menu(std::string_view caption, int x, int y);
 
 private:
+    void build_menu_bar();
     void build_controls(const std::string& initial_address);
+    void set_up_address_box(const std::string& initial_address);
+    void set_up_label(const description::Control& row);
     void connect_pane_events();
     void centre_on_screen();
     bool on_key_press_after(GdkEventKey* event);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace vesko {
 
@@ -23,50 +25,36 @@ Toolbar::Toolbar()
     show_all_children();
 }
 
+namespace {
+
+// A flat part of a toolbar button that never takes the focus.
+Gtk::Button* make_flat_button(std::string_view tooltip)
+{
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_can_focus(false);
+    button->set_focus_on_click(false);
+    button->get_style_context()->add_class("vesko-tool");
+    button->set_tooltip_text(std::string(tooltip));
+    return button;
+}
+
+} // namespace
+
 void Toolbar::build(int index, const description::ToolbarButton& row)
 {
     Button b;
     b.style = row.style;
     b.state = row.disabled ? state_disabled : 0;
-
     if (row.style == description::ButtonStyle::Separator) {
-        auto* sep = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_VERTICAL));
-        sep->get_style_context()->add_class("vesko-tool-separator");
-        b.whole = sep;
+        auto* separator = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_VERTICAL));
+        separator->get_style_context()->add_class("vesko-tool-separator");
+        b.whole = separator;
     } else {
-        b.normal = toolbar_picture(row.picture, false);
-        b.hot = toolbar_picture(row.picture, true);
-        b.image = Gtk::manage(new Gtk::Image(b.normal));
-        b.picture = Gtk::manage(new Gtk::Button());
-        b.picture->set_relief(Gtk::RELIEF_NONE);
-        b.picture->set_can_focus(false);
-        b.picture->set_focus_on_click(false);
-        b.picture->add(*b.image);
-        b.picture->get_style_context()->add_class("vesko-tool");
-        b.picture->set_tooltip_text(std::string(row.tooltip));
-        b.picture->signal_clicked().connect([this, index] {
-            // Only a button the user can press raises the event.
-            if (button_widget(index)->is_sensitive() && (button_state(index) & state_disabled) == 0)
-                m_button_clicked.emit(index);
-        });
+        build_picture_part(b, index, row);
         b.whole = b.picture;
-        if (row.style == description::ButtonStyle::DropDown) {
-            auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-            b.arrow = Gtk::manage(new Gtk::Button());
-            b.arrow->set_relief(Gtk::RELIEF_NONE);
-            b.arrow->set_can_focus(false);
-            b.arrow->set_focus_on_click(false);
-            b.arrow->add(*Gtk::manage(new Gtk::Arrow(Gtk::ARROW_DOWN, Gtk::SHADOW_NONE)));
-            b.arrow->get_style_context()->add_class("vesko-tool");
-            b.arrow->get_style_context()->add_class("vesko-tool-arrow");
-            b.arrow->set_tooltip_text(std::string(row.tooltip));
-            b.arrow->signal_button_press_event().connect(
-                [this, index](GdkEventButton* e) { return on_arrow_press(e, index); }, false);
-            box->pack_start(*b.picture, Gtk::PACK_SHRINK);
-            box->pack_start(*b.arrow, Gtk::PACK_SHRINK);
-            box->get_style_context()->add_class("vesko-tool-dropdown");
-            b.whole = box;
-        }
+        if (row.style == description::ButtonStyle::DropDown)
+            b.whole = build_arrow_part(b, index, row);
         for (Gtk::Button* part : {b.picture, b.arrow}) {
             if (part)
                 part->signal_state_flags_changed().connect([this, index](Gtk::StateFlags) {
@@ -77,6 +65,35 @@ void Toolbar::build(int index, const description::ToolbarButton& row)
     m_buttons.push_back(b);
     b.whole->set_parent(*this);
     apply_state(m_buttons.back());
+}
+
+void Toolbar::build_picture_part(Button& b, int index, const description::ToolbarButton& row)
+{
+    b.normal = toolbar_picture(row.picture, false);
+    b.hot = toolbar_picture(row.picture, true);
+    b.image = Gtk::manage(new Gtk::Image(b.normal));
+    b.picture = make_flat_button(row.tooltip);
+    b.picture->add(*b.image);
+    b.picture->signal_clicked().connect([this, index] {
+        // Only a button the user can press raises the event.
+        if (button_widget(index)->is_sensitive() && (button_state(index) & state_disabled) == 0)
+            m_button_clicked.emit(index);
+    });
+}
+
+Gtk::Widget* Toolbar::build_arrow_part(Button& b, int index, const description::ToolbarButton& row)
+{
+    b.arrow = make_flat_button(row.tooltip);
+    b.arrow->add(*Gtk::manage(new Gtk::Arrow(Gtk::ARROW_DOWN, Gtk::SHADOW_NONE)));
+    b.arrow->get_style_context()->add_class("vesko-tool-arrow");
+    b.arrow->signal_button_press_event().connect([this, index](GdkEventButton* e) { return on_arrow_press(e, index); },
+                                                 false);
+    // Both parts side by side make the whole button.
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    box->pack_start(*b.picture, Gtk::PACK_SHRINK);
+    box->pack_start(*b.arrow, Gtk::PACK_SHRINK);
+    box->get_style_context()->add_class("vesko-tool-dropdown");
+    return box;
 }
 
 void Toolbar::add_button_state(int index, int flags)

@@ -79,6 +79,9 @@ private:
     };
 
     void build(int index, const description::ToolbarButton& row);
+    void build_picture_part(Button& b, int index, const description::ToolbarButton& row);
+    // Returns the whole drop-down button: the picture part and the arrow part.
+    Gtk::Widget* build_arrow_part(Button& b, int index, const description::ToolbarButton& row);
     void apply_state(Button& b);
     void update_picture(Button& b);
     bool on_arrow_press(GdkEventButton* event, int index);

@@ -17,6 +17,7 @@
 // synchronous full collection that its public headers do not declare; it is
 // looked up when the module is loaded, and without it the hint is all there is.
 
+#include "browser/gobject_ptr.h"
 #include "browser/web_process/messages.h"
 
 #include <webkit2/webkit-web-extension.h>
@@ -51,11 +52,11 @@ void collect_now()
         g_source_remove(reducer.timer);
         reducer.timer = 0;
     }
-    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&reducer.page));
+    const auto page = vesko::GObjectPtr<WebKitWebPage>::adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&reducer.page)));
     if (!page)
         return;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+    WebKitFrame* frame = webkit_web_page_get_main_frame(page.get());
     JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (context) {
@@ -68,7 +69,6 @@ void collect_now()
         reducer.abandoned = false;
         ++reducer.collections;
     }
-    g_object_unref(page);
 }
 
 gboolean on_quiet(gpointer)
