@@ -1,13 +1,27 @@
 #include "app/browser_app.h"
 
-#include "browser/web_engine.h"
-#include "mainwindow/main_window.h"
-
 #include <gtkmm/application.h>
 
 #include <memory>
 
 namespace vesko {
+
+PaneAddresses described_addresses()
+{
+    return {{},
+            std::string(description::home_address),
+            std::string(description::search_address),
+            std::string(description::search_query_prefix)};
+}
+
+MainWindow::PaneFactory engine_pane_factory(WebEngine& engine, PaneAddresses addresses)
+{
+    return [&engine, addresses = std::move(addresses)](const std::string& initial) {
+        PaneAddresses a = addresses;
+        a.initial = initial;
+        return engine.create_pane(a);
+    };
+}
 
 int run_browser(const std::string& initial_address)
 {
@@ -20,16 +34,7 @@ int run_browser(const std::string& initial_address)
         if (window)
             return;
         engine = std::make_unique<WebEngine>();
-        const PaneAddresses addresses{{}, std::string(description::home_address),
-                                      std::string(description::search_address),
-                                      std::string(description::search_query_prefix)};
-        window = std::make_unique<MainWindow>(
-            [&](const std::string& initial) {
-                PaneAddresses a = addresses;
-                a.initial = initial;
-                return engine->create_pane(a);
-            },
-            initial_address);
+        window = std::make_unique<MainWindow>(engine_pane_factory(*engine, described_addresses()), initial_address);
         app->add_window(*window);
         window->start();
     });

@@ -4,8 +4,8 @@
 // every event the pane raises, with what the pane's properties said at that
 // moment.
 
-#include "browser/pane_probe.h"
-#include "browser/web_engine.h"
+#include "tests/support/pane_probe.h"
+#include "app/browser_app.h"
 #include "tests/support/fake_pane_dialogs.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/test_server.h"
@@ -77,7 +77,8 @@ protected:
         auto owned = std::make_unique<FakePaneDialogs>();
         dialogs = owned.get();
         engine = std::make_unique<WebEngine>(std::move(owned));
-        pane = engine->create_pane(PaneAddresses{"", server.url("/home"), server.url("/search"), server.url("/search?q=")});
+        // Made as the Main window makes its pane, opening nothing.
+        pane = engine_pane_factory(*engine, loopback_addresses(server))("");
         pane->set_offline(false);
         recorder = std::make_unique<PaneRecorder>(*pane);
         window.set_default_size(649, 447);

@@ -4,9 +4,8 @@
 // server, driven as a user drives it: typing into the Address box, pressing
 // Enter, waiting for the page. Needs a display.
 
-#include "browser/pane_probe.h"
-#include "browser/web_engine.h"
-#include "mainwindow/main_window.h"
+#include "tests/support/pane_probe.h"
+#include "app/browser_app.h"
 #include "tests/support/fake_pane_dialogs.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/test_server.h"
@@ -27,12 +26,7 @@ protected:
         auto owned = std::make_unique<FakePaneDialogs>();
         dialogs = owned.get();
         engine = std::make_unique<WebEngine>(std::move(owned));
-        window = std::make_unique<MainWindow>(
-            [&](const std::string& initial) {
-                return engine->create_pane(
-                    PaneAddresses{initial, server.url("/home"), server.url("/search"), server.url("/search?q=")});
-            },
-            "");
+        window = std::make_unique<MainWindow>(engine_pane_factory(*engine, loopback_addresses(server)), "");
         before_start();
         window->start();
         ASSERT_TRUE(wait_until([&] { return window->get_mapped() && window->client_width() > 1; }));

@@ -1,6 +1,6 @@
 #include "browser/error_page.h"
 #include "browser/progress.h"
-#include "browser/render_policy.h"
+#include "browser/render_nodes.h"
 #include "browser/zoom.h"
 
 #include <gtest/gtest.h>
