@@ -67,6 +67,7 @@ void WebKitBrowserPane::init_view()
     };
     connect("decide-policy", G_CALLBACK(&WebKitBrowserPane::on_decide_policy));
     connect("load-changed", G_CALLBACK(&WebKitBrowserPane::on_load_changed));
+    connect("user-message-received", G_CALLBACK(&WebKitBrowserPane::on_user_message));
     connect("load-failed", G_CALLBACK(&WebKitBrowserPane::on_load_failed));
     connect("load-failed-with-tls-errors", G_CALLBACK(&WebKitBrowserPane::on_load_failed_with_tls_errors));
     connect("notify::estimated-load-progress", G_CALLBACK(&WebKitBrowserPane::on_progress_notify));

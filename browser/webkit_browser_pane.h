@@ -59,11 +59,13 @@ private:
     void raise_before_navigate(const std::string& address);
     bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void load_changed(WebKitLoadEvent event);
+    void raise_document_complete(std::string address);
     bool load_failed(const std::string& address, const GError* error);
     void update_command_state();
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
     static gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
                                                    gpointer);
@@ -96,6 +98,7 @@ private:
     bool m_loading = false; // between the engine's load start and finish
 
     bool m_showing_error_page = false;    // our error page is loading
+    bool m_error_page_replaces_load = false; // the failed load's own finish is not the page's
     std::string m_load_after_termination; // loaded once the stuck process has gone
     std::string m_requested_load;         // asked of the engine, not yet decided on
 };

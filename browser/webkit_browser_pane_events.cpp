@@ -5,6 +5,7 @@
 
 #include "browser/error_page.h"
 #include "browser/progress.h"
+#include "browser/web_process/messages.h"
 
 #include <glibmm/main.h>
 
@@ -132,15 +133,39 @@ void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
 {
     if (event == WEBKIT_LOAD_STARTED) {
         m_loading = true;
+        m_error_page_replaces_load = false;
         return;
     }
     if (event != WEBKIT_LOAD_FINISHED)
         return;
     m_loading = false;
+    // The engine ends a failed load as it ends any other; the error page
+    // shown in its place is what finishes it for the window, once.
+    if (std::exchange(m_error_page_replaces_load, false))
+        return;
     m_showing_error_page = false;
-    m_event_url = to_string(webkit_web_view_get_uri(m_view.get()));
+    raise_document_complete(to_string(webkit_web_view_get_uri(m_view.get())));
+}
+
+void WebKitBrowserPane::raise_document_complete(std::string address)
+{
+    m_event_url = std::move(address);
     signal_document_complete().emit();
     m_event_url.reset();
+}
+
+gboolean WebKitBrowserPane::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self)
+{
+    // A frame's document is complete (see web_process/frame_reports.cpp); the
+    // page's own completion comes later, as the engine's load-finished.
+    if (g_strcmp0(webkit_user_message_get_name(message), web_process::frame_complete_message) != 0)
+        return FALSE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+        return TRUE;
+    std::string address = g_variant_get_string(parameters, nullptr);
+    guarded([&] { static_cast<WebKitBrowserPane*>(self)->raise_document_complete(std::move(address)); });
+    return TRUE;
 }
 
 gboolean WebKitBrowserPane::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
@@ -167,6 +192,7 @@ bool WebKitBrowserPane::load_failed(const std::string& address, const GError* er
             ? LoadFailure::SecureConnection
             : classify(error);
     show_error_page(failure, address, to_string(error->message));
+    m_error_page_replaces_load = true;
     return true;
 }
 
@@ -176,7 +202,9 @@ gboolean WebKitBrowserPane::on_load_failed_with_tls_errors(WebKitWebView*, gchar
     // Never accepted, whatever Silent says: the page is refused and our error
     // page takes its place.
     guarded([&] {
-        static_cast<WebKitBrowserPane*>(self)->show_error_page(LoadFailure::Certificate, to_string(failing_uri), {});
+        auto* pane = static_cast<WebKitBrowserPane*>(self);
+        pane->show_error_page(LoadFailure::Certificate, to_string(failing_uri), {});
+        pane->m_error_page_replaces_load = true;
     });
     return TRUE;
 }

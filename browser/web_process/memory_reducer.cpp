@@ -1,5 +1,3 @@
-// Loaded by the engine into each web process (never into the browser itself).
-//
 // Pages the user has left stay in memory until the script heap has a full
 // collection: their documents are reachable from script objects that have
 // moved to the heap's old generation, and the heap sizes its full
@@ -19,6 +17,7 @@
 
 #include "browser/gobject_ptr.h"
 #include "browser/web_process/messages.h"
+#include "browser/web_process/parts.h"
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -115,7 +114,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
 
 } // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension)
+void vesko::web_process::start_memory_reducer(WebKitWebExtension* extension)
 {
     g_weak_ref_init(&reducer.page, nullptr);
     reducer.collect = reinterpret_cast<CollectFunction>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));

@@ -34,20 +34,62 @@ TEST_F(EngineTest, APageLoadReportsNavigateProgressTitleAndCompleteInOrder)
     EXPECT_EQ(pane->caption(), "第一页");
 }
 
-TEST_F(EngineTest, EveryFrameRaisesItsOwnNavigate)
+// Each frame's document raises Navigate and, once loaded, Ready with its own
+// address; the page raises Ready last. Sibling frames may finish in any order.
+TEST_F(EngineTest, EveryFrameIsReadyWithItsOwnAddressAndThePageLast)
 {
-    server.add_page("/frames", "<html><body><iframe src='/a'></iframe><iframe src='/b'></iframe></body></html>");
-    server.add_page("/a", "<p>a</p>");
-    server.add_page("/b", "<p>b</p>");
-    ASSERT_TRUE(load(server.url("/frames")));
-    ASSERT_TRUE(test::wait_until([&] { return server.request_count("/a") && server.request_count("/b"); }));
+    for (int frames : {2, 20}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        const std::string prefix = "/set" + std::to_string(frames);
+        std::string page = "<html><body>";
+        std::vector<std::string> expected;
+        for (int i = 0; i < frames; ++i) {
+            const std::string path = prefix + "/frame" + std::to_string(i);
+            page += "<iframe src='" + path + "'></iframe>";
+            server.add_page(path, "<p>" + std::to_string(i) + "</p>");
+            expected.push_back("complete " + server.url(path));
+        }
+        server.add_page(prefix, page + "</body></html>");
+        recorder->events.clear();
+        ASSERT_TRUE(load(server.url(prefix)));
+        test::run_loop_for(std::chrono::milliseconds(200)); // no Ready after the page's
+
+        std::vector<std::string> completes = recorder->with_prefix("complete ");
+        ASSERT_EQ(completes.size(), expected.size() + 1);
+        EXPECT_EQ(completes.back(), "complete " + server.url(prefix));
+        completes.pop_back();
+        std::sort(completes.begin(), completes.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(completes, expected);
+        for (const std::string& complete : expected) {
+            const std::string navigate = "navigate " + complete.substr(std::string("complete ").size());
+            EXPECT_LT(recorder->index_of(navigate), recorder->index_of(complete)) << navigate;
+        }
+    }
+}
+
+// A frame within a frame is ready before the frame that holds it; a frame
+// that loads again later is ready again on its own; a load event that the
+// page's script dispatches itself is no Ready.
+TEST_F(EngineTest, NestedAndLaterFrameLoadsAreReadyInTheirTurn)
+{
+    server.add_page("/outer", "<p>outer</p><iframe src='/inner'></iframe>");
+    server.add_page("/inner", "<p>inner</p>");
+    server.add_page("/next", "<p>next</p>");
+    server.add_page("/nested",
+                    "<iframe name='held' src='/outer'></iframe>"
+                    "<script>addEventListener('load', () => frames[0].dispatchEvent(new Event('load')));</script>");
+    ASSERT_TRUE(load(server.url("/nested")));
     test::run_loop_for(std::chrono::milliseconds(200));
-    const auto navigations = recorder->with_prefix("navigate ");
-    EXPECT_EQ(navigations.front(), "navigate " + server.url("/frames"));
-    EXPECT_TRUE(recorder->has("navigate " + server.url("/a")));
-    EXPECT_TRUE(recorder->has("navigate " + server.url("/b")));
-    // The page itself is reported complete last.
-    EXPECT_EQ(recorder->with_prefix("complete ").back(), "complete " + server.url("/frames"));
+    EXPECT_EQ(recorder->with_prefix("complete "),
+              (std::vector<std::string>{"complete " + server.url("/inner"), "complete " + server.url("/outer"),
+                                        "complete " + server.url("/nested")}));
+
+    recorder->events.clear();
+    ASSERT_TRUE(probe::evaluate(*pane, "frames[0].location = '/next'; true").has_value());
+    ASSERT_TRUE(test::wait_until([&] { return recorder->has("complete " + server.url("/next")); }));
+    test::run_loop_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(recorder->with_prefix("complete "), std::vector<std::string>{"complete " + server.url("/next")});
 }
 
 TEST_F(EngineTest, BackAndForwardFollowTheHistory)
@@ -165,6 +207,45 @@ TEST_F(EngineTest, AnUnreachableAddressShowsTheChineseErrorPage)
     EXPECT_EQ(pane->url(), address);
     // The load still ends with a complete, so the window settles.
     EXPECT_EQ(recorder->with_prefix("complete ").back(), "complete " + address);
+}
+
+// However a load fails, the error page shown in its place finishes it: one
+// Ready, with the address asked for, after everything else the load raised.
+TEST_F(EngineTest, AFailedLoadIsReadyOnce)
+{
+    int closed_port = 0;
+    {
+        test::TestServer gone;
+        closed_port = gone.port();
+    }
+    test::TestServer https(self_signed_pem);
+    https.add_page("/secret", "<title>secret</title>");
+    struct Failure {
+        const char* what;
+        std::string address;
+        bool offline = false;
+    };
+    const Failure failures[] = {
+        {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port) + "/nothing"},
+        {"certificate refused", https.url("/secret")},
+        {"script address", "javascript:void(0)"},
+        {"offline", server.url("/away"), true},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        pane->set_offline(failure.offline);
+        recorder->events.clear();
+        pane->set_url(failure.address);
+        ASSERT_TRUE(test::wait_until([&] { return recorder->completed && !probe::is_loading(*pane); },
+                                     std::chrono::seconds(20)));
+        test::run_loop_for(std::chrono::milliseconds(300)); // a second Ready would come by now
+        const auto& ev = recorder->events;
+        EXPECT_EQ(recorder->with_prefix("complete "), std::vector<std::string>{"complete " + failure.address});
+        EXPECT_EQ(ev.front(), "navigate " + failure.address);
+        const auto after = std::find(ev.begin(), ev.end(), "complete " + failure.address);
+        EXPECT_TRUE(std::all_of(after + 1, ev.end(), [](const std::string& e) { return e.rfind("title ", 0) == 0; }));
+        recorder->completed = 0;
+    }
 }
 
 TEST_F(EngineTest, AfterTheWebProcessDiesTheNextNavigationLoads)

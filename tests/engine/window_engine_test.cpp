@@ -8,6 +8,7 @@
 #include <glibmm/convert.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vesko {
@@ -69,15 +70,51 @@ TEST_F(WindowEngineTest, ASlowPageReportsWhereItGoesAndHowFarItIs)
     EXPECT_EQ(message(), "就绪");
 }
 
-TEST_F(WindowEngineTest, APageWithFramesEndsWithThePagesAddress)
+TEST_F(WindowEngineTest, AFailedLoadGoesFromWhereItGoesToReadyOnce)
+{
+    int closed_port = 0;
+    {
+        test::TestServer gone;
+        closed_port = gone.port();
+    }
+    const std::string address = "http://127.0.0.1:" + std::to_string(closed_port) + "/nothing";
+    std::vector<std::string> messages;
+    auto record = [&] { messages.push_back(message()); };
+    sigc::connection navigate = pane().signal_before_navigate().connect(record);
+    sigc::connection progress = pane().signal_progress_change().connect([&](int) { record(); });
+    sigc::connection ready = pane().signal_document_complete().connect(record);
+    type_and_enter(address);
+    ASSERT_TRUE(wait_ready_with_title("无法打开网页"));
+    test::run_loop_for(std::chrono::milliseconds(300));
+    navigate.disconnect();
+    progress.disconnect();
+    ready.disconnect();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front(), "正在转向 “" + address + "”");
+    EXPECT_EQ(messages.back(), "就绪");
+    EXPECT_TRUE(std::all_of(messages.begin() + 1, messages.end() - 1,
+                            [](const std::string& m) { return m.rfind("已经载入 ", 0) == 0; }))
+        << testing::PrintToString(messages);
+    EXPECT_EQ(window->address_box().get_text(), address);
+}
+
+TEST_F(WindowEngineTest, APageWithFramesIsReadyForEachFrameAndEndsWithThePagesAddress)
 {
     server.add_page("/framed", "<title>框架</title><iframe src='/f1'></iframe><iframe src='/f2'></iframe>");
     server.add_page("/f1", "<p>one</p>");
     server.add_page("/f2", "<p>two</p>");
+    // Connected after the window's handler, so each entry is what it showed.
+    std::vector<std::string> shown;
+    sigc::connection ready = pane().signal_document_complete().connect([&] { shown.push_back(message() + " " + pane().url()); });
     type_and_enter(server.url("/framed"));
     ASSERT_TRUE(wait_ready_with_title("框架"));
-    ASSERT_TRUE(test::wait_until([&] { return server.request_count("/f2") == 1; }));
     test::run_loop_for(std::chrono::milliseconds(200));
+    ready.disconnect();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.back(), "就绪 " + server.url("/framed"));
+    std::sort(shown.begin(), shown.end() - 1);
+    EXPECT_EQ(shown[0], "就绪 " + server.url("/f1"));
+    EXPECT_EQ(shown[1], "就绪 " + server.url("/f2"));
     EXPECT_EQ(window->address_box().get_text(), server.url("/framed"));
 }
 
