@@ -443,7 +443,7 @@ def handler_rows(path):
     return rows
 
 
-def write_report(path, results, rounds, growth_rounds, server, handlers, programs, failures, not_quiet):
+def write_report(path, results, rounds, growth_rounds, server, handlers, programs, failures, not_quiet, frames=None):
     med = {}
     lines = [f"# Benchmark results — {datetime.date.today().isoformat()}", ""]
     try:
@@ -531,6 +531,15 @@ def write_report(path, results, rounds, growth_rounds, server, handlers, program
             lines.append("|---|---|---|")
             for name, real, cpu in written:
                 lines.append(f"| {name} | {real:.3f} µs | {cpu:.3f} µs |")
+    if frames:
+        lines.append("")
+        lines.append("## Frame reports of the web-process module (`bench/frames_cost`)")
+        lines.append("")
+        lines.append("A page of 20 frames loaded again and again in two bare views, turn about: one whose web "
+                     "processes load the browser's module, one the same module without its frame reports; "
+                     "load_uri() → load-finished.")
+        lines.append("")
+        lines.extend(frames.rstrip().splitlines())
     lines.append("")
     lines.append("## How it is measured")
     lines.append("")
@@ -571,6 +580,7 @@ def main():
     parser.add_argument("--no-growth", action="store_true")
     parser.add_argument("--no-idle", action="store_true")
     parser.add_argument("--no-handlers", action="store_true")
+    parser.add_argument("--no-frames", action="store_true", help="leave out the cost of the frame reports")
     parser.add_argument("--variant", action="append", default=[], metavar="NAME=KIND:PATH[:KEY=VALUE,...]",
                         help="another program to run in the same rounds (KIND: stdin or address-box)")
     args = parser.parse_args()
@@ -591,6 +601,14 @@ def main():
         subprocess.run([os.path.join(args.build, "bench", "handlers_bench"), f"--benchmark_out={out}",
                         "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
         handlers = handler_rows(out)
+
+    frames = None
+    if not args.no_frames:
+        build = os.path.abspath(args.build)
+        frames = subprocess.run([os.path.join(build, "bench", "frames_cost"),
+                                 os.path.join(build, "lib", "vesko", "web-process"),
+                                 os.path.join(build, "bench", "web-process-without-frame-reports")],
+                                check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
 
     server = loopback_server.LoopbackServer().start()
     print(f"bench: serving on 127.0.0.1:{server.port}", flush=True)
@@ -619,7 +637,7 @@ def main():
     server.stop()
     print(f"bench: {time.monotonic() - started:.0f} s of runs", flush=True)
     print(write_report(args.results, results, args.rounds, 0 if args.no_growth else args.growth_rounds, server, handlers,
-                       programs, failures, not_quiet))
+                       programs, failures, not_quiet, frames))
 
 
 if __name__ == "__main__":
