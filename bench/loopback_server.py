@@ -1,5 +1,7 @@
-"""The benchmark's web server: generated test pages on 127.0.0.1, and beacons
-that the pages fetch so that the server can note when things happened.
+"""The loopback web server of the benchmarks and the end-to-end checks:
+generated test pages on 127.0.0.1, and beacons that the pages fetch so that
+the server can note when things happened; and two small named pages, /main and
+/popup, for driving the real program.
 
 Pages /p/K (K = 0..19) are about 200 KB of HTML each: a style sheet, a table,
 a script and five pictures (four PNGs and an SVG), all generated here and all
@@ -11,6 +13,7 @@ page's own query. The server notes time.monotonic() (CLOCK_MONOTONIC, the
 clock the driver uses too) as each beacon arrives.
 """
 
+import argparse
 import http.server
 import struct
 import threading
@@ -19,6 +22,11 @@ import urllib.parse
 import zlib
 
 PAGE_COUNT = 20
+
+NAMED_PAGES = {
+    "/main": "<html><head><meta charset='utf-8'><title>主页面</title></head><body>main</body></html>",
+    "/popup": "<html><head><meta charset='utf-8'><title>新窗口</title></head><body>popup</body></html>",
+}
 PICTURES_PER_PAGE = 4
 TABLE_ROWS = 1800
 
@@ -150,10 +158,11 @@ class Beacons:
 
 
 class LoopbackServer:
-    def __init__(self):
+    def __init__(self, generated_pages=PAGE_COUNT):
         self.beacons = Beacons()
-        self.resources = {}
-        for k in range(PAGE_COUNT):
+        self.resources = {path: ("text/html; charset=utf-8", html.encode("utf-8"))
+                          for path, html in NAMED_PAGES.items()}
+        for k in range(generated_pages):
             self.resources[f"/p/{k}"] = ("text/html; charset=utf-8", make_page(k))
             self.resources[f"/s/{k}.js"] = ("text/javascript", make_script(k))
             self.resources[f"/i/{k}.svg"] = ("image/svg+xml", make_svg(k))
@@ -230,10 +239,15 @@ class LoopbackServer:
 
 
 if __name__ == "__main__":
-    # Serves until interrupted, for looking at the pages by hand.
-    s = LoopbackServer().start()
+    # Serves until interrupted or terminated; prints its port first.
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--named-pages-only", action="store_true",
+                        help="serve /main and /popup only, at once (generating the test pages takes a second)")
+    args = parser.parse_args()
+    s = LoopbackServer(generated_pages=0 if args.named_pages_only else PAGE_COUNT).start()
     print(s.port, flush=True)
-    print(f"page 0: {len(s.resources['/p/0'][1])} bytes of HTML, {s.page_bytes(0)} bytes in all", flush=True)
+    if not args.named_pages_only:
+        print(f"page 0: {len(s.resources['/p/0'][1])} bytes of HTML, {s.page_bytes(0)} bytes in all", flush=True)
     try:
         while True:
             time.sleep(3600)

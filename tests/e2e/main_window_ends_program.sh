@@ -14,7 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 "$here/serve.py" >"$work/port" &
+python3 "$here/../../bench/loopback_server.py" --named-pages-only >"$work/port" &
 server=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 port="$(head -n1 "$work/port")"

@@ -20,7 +20,7 @@ trap cleanup EXIT
 
 HOME="$work" openbox >/dev/null 2>&1 &
 wm=$!
-python3 "$here/serve.py" >"$work/port" &
+python3 "$here/../../bench/loopback_server.py" --named-pages-only >"$work/port" &
 server=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break; sleep 0.1; done
 port="$(head -n1 "$work/port")"
