@@ -2,7 +2,7 @@
 // neither crashes nor hangs, the text is read as an address, a refusal or
 // words to search for, and the status bar settles on "就绪".
 
-#include "tests/reliability/reliability_window.h"
+#include "tests/support/reliability_window.h"
 #include "tests/support/scratch_folder.h"
 
 #include <glibmm/convert.h>

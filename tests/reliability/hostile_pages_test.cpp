@@ -2,7 +2,7 @@
 // megabyte, a hundred windows from one click, a script that never ends,
 // script dialogs in a loop. The window keeps answering the keyboard.
 
-#include "tests/reliability/reliability_window.h"
+#include "tests/support/reliability_window.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // announced ends with "就绪", and Back and Forward, on the toolbar and in the
 // menu, are enabled exactly when the history has somewhere to go.
 
-#include "tests/reliability/reliability_window.h"
+#include "tests/support/reliability_window.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // whose certificate nobody trusts, one that asks for a password. Each load
 // ends, and the window says so.
 
-#include "tests/reliability/reliability_window.h"
+#include "tests/support/reliability_window.h"
 #include "tests/support/self_signed_certificate.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // dialog. The user is told what failed, and no file is left half-written.
 
 #include "tests/reliability/private_temp_folder.h"
-#include "tests/reliability/reliability_window.h"
+#include "tests/support/reliability_window.h"
 #include "browser/print_preview.h"
 #include "tests/support/scratch_folder.h"
 

@@ -2,7 +2,7 @@
 // sits there, takes nothing of the window with it: the window stays, its
 // status bar and Address box go on working, and the next address loads.
 
-#include "tests/reliability/reliability_window.h"
+#include "tests/support/reliability_window.h"
 
 #include <csignal>
 
