@@ -1,7 +1,9 @@
 #include "browser/downloads.h"
 
+#include "browser/file_names.h"
 #include "browser/gobject_ptr.h"
 #include "browser/pane_dialogs.h"
+#include "browser/save_folder.h"
 #include "browser/temporary_file.h"
 
 #include <gtkmm/window.h>
@@ -17,7 +19,8 @@ struct Downloads::Job {
     bool failed = false;
 };
 
-Downloads::Downloads(WebKitWebContext* context, PaneDialogs& dialogs) : m_context(context), m_dialogs(dialogs)
+Downloads::Downloads(WebKitWebContext* context, PaneDialogs& dialogs, SaveFolder& folder)
+    : m_context(context), m_dialogs(dialogs), m_folder(folder)
 {
     m_started_handler = g_signal_connect(context, "download-started", G_CALLBACK(&Downloads::on_started), this);
 }
@@ -48,8 +51,11 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
             parent = Glib::wrap(GTK_WINDOW(top));
     }
     const GCharPtr base(suggested ? g_path_get_basename(suggested) : nullptr);
-    const std::string name = file_name_from_title(to_string(base.get()));
-    const std::optional<std::string> target = job->owner->m_dialogs.ask_download_target(parent, name);
+    const std::string name = file_name_for_download(to_string(base.get()));
+    const std::optional<std::string> target =
+        job->owner->m_dialogs.ask_download_target(parent, job->owner->m_folder.current(), name);
+    if (target)
+        job->owner->m_folder.remember_file(*target);
     if (target)
         job->temporary = make_temporary_beside(*target);
     if (!target || job->temporary.empty()) {

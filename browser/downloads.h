@@ -12,10 +12,11 @@
 namespace vesko {
 
 class PaneDialogs;
+class SaveFolder;
 
 class Downloads {
 public:
-    Downloads(WebKitWebContext* context, PaneDialogs& dialogs);
+    Downloads(WebKitWebContext* context, PaneDialogs& dialogs, SaveFolder& folder);
     ~Downloads();
     Downloads(const Downloads&) = delete;
     Downloads& operator=(const Downloads&) = delete;
@@ -31,6 +32,7 @@ private:
 
     WebKitWebContext* m_context;
     PaneDialogs& m_dialogs;
+    SaveFolder& m_folder;
     gulong m_started_handler = 0;
     int m_active = 0;
 };

@@ -3,7 +3,7 @@
 namespace vesko {
 
 EngineServices::EngineServices(WebKitWebContext* context, std::unique_ptr<PaneDialogs> dialogs)
-    : m_context(context), m_dialogs(std::move(dialogs)), m_downloads(context, *m_dialogs)
+    : m_context(context), m_dialogs(std::move(dialogs)), m_downloads(context, *m_dialogs, save_folder)
 {
 }
 

@@ -8,6 +8,7 @@
 #include "browser/owned_windows.h"
 #include "browser/pane_dialogs.h"
 #include "browser/print_preview.h"
+#include "browser/save_folder.h"
 
 #include <webkit2/webkit2.h>
 
@@ -27,6 +28,7 @@ public:
     // Kept for the rest of the run, never saved.
     Glib::RefPtr<Gtk::PageSetup> page_setup;
     Glib::RefPtr<Gtk::PrintSettings> print_settings;
+    SaveFolder save_folder;
 
     // Kept until the user closes it.
     void add_preview(std::unique_ptr<PrintPreviewWindow> preview);

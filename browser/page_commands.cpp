@@ -1,6 +1,7 @@
 #include "browser/page_commands.h"
 
 #include "browser/engine_services.h"
+#include "browser/file_names.h"
 #include "browser/gobject_ptr.h"
 #include "browser/print_preview.h"
 
@@ -149,6 +150,37 @@ void on_print_finished(WebKitPrintOperation*, gpointer data)
     services->add_preview(std::move(preview));
 }
 
+// Print to a file proposes the page's title in the folder of the last save,
+// not GTK's "output.pdf" in the folder the program was started from; the
+// address of the file proposed.
+std::string propose_print_file(EngineServices& services, WebKitPrintOperation* op, WebKitWebView* view)
+{
+    const std::string name = file_name_from_title(to_string(webkit_web_view_get_title(view))) + ".pdf";
+    const GCharPtr path(g_build_filename(services.save_folder.current().c_str(), name.c_str(), nullptr));
+    const GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
+    if (!uri)
+        return {};
+    GtkPrintSettings* current = webkit_print_operation_get_print_settings(op);
+    const auto settings =
+        GObjectPtr<GtkPrintSettings>::adopt(current ? gtk_print_settings_copy(current) : gtk_print_settings_new());
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    webkit_print_operation_set_print_settings(op, settings.get());
+    return uri.get();
+}
+
+// A file the user printed to elsewhere than proposed sets the folder for the
+// next save.
+void remember_print_file(EngineServices& services, const std::string& proposed_uri)
+{
+    if (!services.print_settings)
+        return;
+    const std::string uri = services.print_settings->get(GTK_PRINT_SETTINGS_OUTPUT_URI);
+    if (uri.empty() || uri == proposed_uri)
+        return;
+    if (const GCharPtr path{g_filename_from_uri(uri.c_str(), nullptr, nullptr)})
+        services.save_folder.remember_file(path.get());
+}
+
 // The job owns the operation. Once it is released, on_print_finished takes
 // it back when the engine has finished.
 std::unique_ptr<PrintJob> start_job(EngineServices& services, WebKitWebView* view, std::string pdf)
@@ -171,11 +203,11 @@ void save_page_as(EngineServices& services, WebKitWebView* view)
 {
     if (!has_document(view))
         return;
-    const char* title = webkit_web_view_get_title(view);
-    const std::optional<SaveTarget> target =
-        services.dialogs().ask_save_target(parent_of(view), file_name_from_title(to_string(title)));
+    const std::optional<SaveTarget> target = services.dialogs().ask_save_target(
+        parent_of(view), services.save_folder.current(), file_name_from_title(to_string(webkit_web_view_get_title(view))));
     if (!target)
         return;
+    services.save_folder.remember_file(target->path);
     auto job = std::make_unique<SaveJob>(SaveJob{&services, GObjectPtr<WebKitWebView>::retain(view), target->path, {}});
     // The callback takes the job back.
     if (target->format == SaveFormat::CompletePage)
@@ -191,8 +223,15 @@ void print_page(EngineServices& services, WebKitWebView* view)
         return;
     std::unique_ptr<PrintJob> job = start_job(services, view, {});
     WebKitPrintOperation* op = job->operation.get();
+    const std::string proposed_file = propose_print_file(services, op, view);
     if (Glib::RefPtr<Gtk::PrintSettings> preset = services.dialogs().print_without_dialog()) {
-        webkit_print_operation_set_print_settings(op, preset->gobj());
+        // As if chosen in the dialog, over what it would have proposed.
+        gtk_print_settings_foreach(
+            preset->gobj(),
+            [](const gchar* key, const gchar* value, gpointer to) {
+                gtk_print_settings_set(static_cast<GtkPrintSettings*>(to), key, value);
+            },
+            webkit_print_operation_get_print_settings(op));
         job.release();
         webkit_print_operation_print(op);
         return;
@@ -204,6 +243,7 @@ void print_page(EngineServices& services, WebKitWebView* view)
         // What the user chose stays for the rest of the run.
         services.print_settings = Glib::wrap(webkit_print_operation_get_print_settings(op), true);
         services.page_setup = Glib::wrap(webkit_print_operation_get_page_setup(op), true);
+        remember_print_file(services, proposed_file);
         return;
     }
     // Cancelled: nothing will be printed, nor reported.

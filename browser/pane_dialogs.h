@@ -28,12 +28,14 @@ class PaneDialogs {
 public:
     virtual ~PaneDialogs() = default;
 
-    // Where to save the page; nothing when cancelled. The dialog has asked
-    // before overwriting a file.
-    virtual std::optional<SaveTarget> ask_save_target(Gtk::Window* parent, const std::string& suggested_name) = 0;
+    // Where to save the page, starting in `folder` with `suggested_name` and
+    // the extension of the format; nothing when cancelled. The dialog has
+    // asked before overwriting a file.
+    virtual std::optional<SaveTarget> ask_save_target(Gtk::Window* parent, const std::string& folder,
+                                                      const std::string& suggested_name) = 0;
 
-    // Where to save a download; nothing when cancelled.
-    virtual std::optional<std::string> ask_download_target(Gtk::Window* parent,
+    // Where to save a download, starting in `folder`; nothing when cancelled.
+    virtual std::optional<std::string> ask_download_target(Gtk::Window* parent, const std::string& folder,
                                                            const std::string& suggested_name) = 0;
 
     // The page setup chosen, starting from `current`; nothing when cancelled.
@@ -51,10 +53,5 @@ public:
 
 // The GTK dialogs, in Chinese.
 std::unique_ptr<PaneDialogs> make_gtk_pane_dialogs();
-
-// A file name for saving, made from a page title: characters no file name may
-// hold are replaced, white space is folded, and it is kept short; "网页" when
-// nothing is left.
-std::string file_name_from_title(const std::string& title);
 
 } // namespace vesko

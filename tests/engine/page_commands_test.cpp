@@ -2,6 +2,7 @@
 // answered by the test.
 
 #include "tests/support/engine_fixture.h"
+#include "browser/gobject_ptr.h"
 #include "browser/print_preview.h"
 #include "tests/support/scratch_folder.h"
 
@@ -105,6 +106,31 @@ TEST_F(PageCommandsTest, CancellingSaveAsWritesNothing)
     EXPECT_TRUE(dialogs->failures.empty());
 }
 
+// Where save dialogs start when the user has chosen nothing yet this run.
+std::string default_save_folder()
+{
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return downloads && g_file_test(downloads, G_FILE_TEST_IS_DIR) ? downloads : g_get_home_dir();
+}
+
+TEST_F(PageCommandsTest, SaveDialogsStartInTheDownloadFolderThenInTheLastOneChosen)
+{
+    load_sample();
+    pane->exec(BrowserCommand::SaveAs); // cancelled: nothing to remember
+    ScratchFolder folder;
+    dialogs->save_answers.push_back(SaveTarget{folder.file("page.mht"), SaveFormat::CompletePage});
+    pane->exec(BrowserCommand::SaveAs);
+    ASSERT_TRUE(wait_saved(folder, "page.mht"));
+    pane->exec(BrowserCommand::SaveAs);
+
+    const GCharPtr working_folder(g_get_current_dir());
+    ASSERT_EQ(dialogs->folders_asked.size(), 3u);
+    EXPECT_EQ(dialogs->folders_asked[0], default_save_folder());
+    EXPECT_NE(dialogs->folders_asked[0], working_folder.get());
+    EXPECT_EQ(dialogs->folders_asked[1], default_save_folder());
+    EXPECT_EQ(dialogs->folders_asked[2], folder.path());
+}
+
 TEST_F(PageCommandsTest, WithoutADocumentTheCommandsDoNothing)
 {
     for (int command : {6, 7, 8, 9})
@@ -203,6 +229,25 @@ TEST_F(PageCommandsTest, PrintPreviewShowsEveryPageAndRemovesItsFileWhenClosed)
     preview->close_button().clicked();
     ASSERT_TRUE(test::wait_until([&] { return engine->preview_count() == 0; }));
     EXPECT_FALSE(test::file_exists(pdf));
+}
+
+TEST_F(PageCommandsTest, PrintToAFileProposesTheTitleInTheSaveFolder)
+{
+    load_sample();
+    ScratchFolder folder;
+    dialogs->save_answers.push_back(SaveTarget{folder.file("page.mht"), SaveFormat::CompletePage});
+    pane->exec(BrowserCommand::SaveAs);
+    ASSERT_TRUE(wait_saved(folder, "page.mht"));
+
+    // The user picks the file printer and keeps the file name proposed.
+    auto settings = Gtk::PrintSettings::create();
+    settings->set_printer("Print to File");
+    settings->set(GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    dialogs->print_settings = settings;
+    pane->exec(BrowserCommand::Print);
+    const std::string pdf = folder.file("保存 测试_页.pdf");
+    ASSERT_TRUE(test::wait_until([&] { return read_pdf(pdf).pages == 1; }, std::chrono::seconds(20)));
+    EXPECT_NE(read_pdf(pdf).text.find("MHTML probe text"), std::string::npos);
 }
 
 } // namespace

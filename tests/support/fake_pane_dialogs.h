@@ -3,6 +3,7 @@
 #include "browser/pane_dialogs.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,14 +14,20 @@ namespace vesko::test {
 // records what it was asked.
 class FakePaneDialogs : public PaneDialogs {
 public:
-    std::optional<SaveTarget> ask_save_target(Gtk::Window*, const std::string& suggested_name) override
+    std::optional<SaveTarget> ask_save_target(Gtk::Window*, const std::string& folder,
+                                              const std::string& suggested_name) override
     {
+        folders_asked.push_back(folder);
         suggested_save_names.push_back(suggested_name);
         return pop(save_answers);
     }
-    std::optional<std::string> ask_download_target(Gtk::Window*, const std::string& suggested_name) override
+    std::optional<std::string> ask_download_target(Gtk::Window*, const std::string& folder,
+                                                   const std::string& suggested_name) override
     {
+        folders_asked.push_back(folder);
         suggested_download_names.push_back(suggested_name);
+        if (while_asking)
+            while_asking();
         return pop(download_answers);
     }
     Glib::RefPtr<Gtk::PageSetup> ask_page_setup(Gtk::Window*, const Glib::RefPtr<Gtk::PageSetup>&,
@@ -32,6 +39,8 @@ public:
     void tell_failure(Gtk::Window*, const std::string& message) override { failures.push_back(message); }
     Glib::RefPtr<Gtk::PrintSettings> print_without_dialog() override { return print_settings; }
 
+    // Runs while a download's target is asked for.
+    std::function<void()> while_asking;
     std::deque<std::optional<SaveTarget>> save_answers;
     std::deque<std::optional<std::string>> download_answers;
     Glib::RefPtr<Gtk::PageSetup> page_setup_answer;
@@ -39,6 +48,7 @@ public:
 
     std::vector<std::string> suggested_save_names;
     std::vector<std::string> suggested_download_names;
+    std::vector<std::string> folders_asked; // by the save and the download dialogs, in order
     std::vector<std::string> failures;
     int page_setups_asked = 0;
 
