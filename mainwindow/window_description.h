@@ -55,7 +55,9 @@ struct InputDialogLayout {
 };
 
 inline constexpr InputDialogLayout input_dialog = {
+    // title, width, height, font family, font points
     "打开新网页", 252, 92, "宋体", 9,
+    // prompt frame, prompt, field, confirm, cancel: left, top, width, height, text
     {7, 7, 238, 35, ""},
     {12, 11, 229, 27, "请输入欲跳转到的地址:"},
     {7, 45, 238, 12, ""},
@@ -104,6 +106,7 @@ inline constexpr std::string_view toolbar_name = "工具条1";
 // In stacking order, the first row topmost. The Address box's text is the
 // initial address. The e-mail address is a reserved example domain.
 inline constexpr std::array<Control, 6> controls = {{
+    // name, kind, left, top, width, height, tab stop, dock, text
     {email_label_name, ControlKind::Label, 240, 8, 160, 24, false, Dock::None, "我的邮箱：ve@example.com"},
     {address_label_name, ControlKind::Label, 399, 5, 34, 20, false, Dock::None, "地址:"},
     {address_box_name, ControlKind::AddressBox, 439, 5, 200, 20, true, Dock::None, initial_address},

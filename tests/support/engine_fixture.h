@@ -8,6 +8,7 @@
 #include "app/browser_app.h"
 #include "tests/support/fake_pane_dialogs.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/test_engine.h"
 #include "tests/support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -74,9 +75,7 @@ class EngineTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<FakePaneDialogs>();
-        dialogs = owned.get();
-        engine = std::make_unique<WebEngine>(std::move(owned));
+        engine = engine_with_fake_dialogs(dialogs);
         // Made as the Main window makes its pane, opening nothing.
         pane = engine_pane_factory(*engine, loopback_addresses(server))("");
         pane->set_offline(false);

@@ -8,6 +8,7 @@
 #include "app/browser_app.h"
 #include "tests/support/fake_pane_dialogs.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/test_engine.h"
 #include "tests/support/test_server.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -23,9 +24,7 @@ class EngineWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<FakePaneDialogs>();
-        dialogs = owned.get();
-        engine = std::make_unique<WebEngine>(std::move(owned));
+        engine = engine_with_fake_dialogs(dialogs);
         window = std::make_unique<MainWindow>(engine_pane_factory(*engine, loopback_addresses(server)), "");
         before_start();
         window->start();

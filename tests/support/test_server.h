@@ -1,7 +1,5 @@
 #pragma once
 
-#include "browser/pane_addresses.h"
-
 #include <chrono>
 #include <map>
 #include <memory>
@@ -68,11 +66,5 @@ private:
     std::vector<std::string> m_requests;
     std::vector<unsigned> m_pending_timeouts;
 };
-
-// A pane's Home, Search and search query on the server instead of the internet.
-inline PaneAddresses loopback_addresses(const TestServer& server)
-{
-    return {"", server.url("/home"), server.url("/search"), server.url("/search?q=")};
-}
 
 } // namespace vesko::test
