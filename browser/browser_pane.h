@@ -39,6 +39,9 @@ public:
     // separate window when none does.
     virtual void navigate_in_target(const std::string& address, const std::string& target_name) = 0;
 
+    // Addresses the pane hands over (url(), a link's status text, a caption
+    // without a title) are written for reading: decoded where that is safe,
+    // and opening the same page when written back to set_url().
     virtual std::string url() const = 0;
     // Navigates there, even when unchanged.
     virtual void set_url(const std::string& text) = 0;

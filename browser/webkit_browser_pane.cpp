@@ -1,5 +1,6 @@
 #include "browser/webkit_browser_pane.h"
 
+#include "browser/address_display.h"
 #include "browser/address_reading.h"
 #include "browser/engine_services.h"
 #include "browser/error_page.h"
@@ -169,9 +170,7 @@ void WebKitBrowserPane::open_in_target(const std::string& address, const std::st
 
 std::string WebKitBrowserPane::url() const
 {
-    if (m_event_url)
-        return *m_event_url;
-    return to_string(webkit_web_view_get_uri(m_view.get()));
+    return display_address(m_event_url ? *m_event_url : to_string(webkit_web_view_get_uri(m_view.get())));
 }
 
 void WebKitBrowserPane::set_url(const std::string& text)
@@ -221,7 +220,7 @@ std::string WebKitBrowserPane::caption() const
     if (m_event_caption)
         return *m_event_caption;
     std::string title = to_string(webkit_web_view_get_title(m_view.get()));
-    return title.empty() ? to_string(webkit_web_view_get_uri(m_view.get())) : title;
+    return title.empty() ? display_address(to_string(webkit_web_view_get_uri(m_view.get()))) : title;
 }
 
 int WebKitBrowserPane::font_size() const

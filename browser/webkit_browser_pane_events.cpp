@@ -3,6 +3,7 @@
 
 #include "browser/webkit_browser_pane.h"
 
+#include "browser/address_display.h"
 #include "browser/error_page.h"
 #include "browser/progress.h"
 #include "browser/web_process/messages.h"
@@ -227,7 +228,7 @@ void WebKitBrowserPane::on_title_notify(WebKitWebView* view, GParamSpec*, gpoint
         // A page without a title (or one whose title has not come yet) is
         // called by its address.
         std::string title = to_string(webkit_web_view_get_title(view));
-        pane->m_event_caption = title.empty() ? to_string(webkit_web_view_get_uri(view)) : title;
+        pane->m_event_caption = title.empty() ? display_address(to_string(webkit_web_view_get_uri(view))) : title;
         pane->signal_title_change().emit();
         pane->m_event_caption.reset();
     });
@@ -236,8 +237,9 @@ void WebKitBrowserPane::on_title_notify(WebKitWebView* view, GParamSpec*, gpoint
 void WebKitBrowserPane::on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
 {
     auto* pane = static_cast<WebKitBrowserPane*>(self);
-    std::string text = webkit_hit_test_result_context_is_link(hit) ? to_string(webkit_hit_test_result_get_link_uri(hit))
-                                                                   : std::string();
+    std::string text = webkit_hit_test_result_context_is_link(hit)
+                           ? display_address(to_string(webkit_hit_test_result_get_link_uri(hit)))
+                           : std::string();
     if (text == pane->m_status_text)
         return;
     pane->m_status_text = std::move(text);

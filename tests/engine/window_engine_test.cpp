@@ -33,8 +33,8 @@ TEST_F(WindowEngineTest, TypedWordsBecomeASearch)
     server.add_page("/search", "<title>搜索结果</title>");
     type_and_enter("天气 预报");
     ASSERT_TRUE(wait_ready_with_title("搜索结果"));
-    EXPECT_EQ(window->address_box().get_text(),
-              server.url("/search?q=%E5%A4%A9%E6%B0%94%20%E9%A2%84%E6%8A%A5"));
+    // Shown decoded but for the space, which would end the address.
+    EXPECT_EQ(window->address_box().get_text(), server.url("/search?q=天气%20预报"));
 }
 
 TEST_F(WindowEngineTest, ASchemeTheEngineCannotShowGivesAnErrorPage)
@@ -121,7 +121,7 @@ TEST_F(WindowEngineTest, APageWithFramesIsReadyForEachFrameAndEndsWithThePagesAd
 TEST_F(WindowEngineTest, HoveringALinkShowsItsAddress)
 {
     server.add_page("/links", "<title>链接</title><body style='margin:0'>"
-                              "<a id='a' href='/target' style='display:block;width:200px;height:60px'>去</a></body>");
+                              "<a id='a' href='/%E7%9B%AE%E6%A0%87' style='display:block;width:200px;height:60px'>去</a></body>");
     type_and_enter(server.url("/links"));
     ASSERT_TRUE(wait_ready_with_title("链接"));
 
@@ -137,7 +137,8 @@ TEST_F(WindowEngineTest, HoveringALinkShowsItsAddress)
     const int top = oy + (view.get_has_window() ? 0 : a.get_y());
 
     gdk_device_warp(pointer, screen, left + 50, top + 30);
-    ASSERT_TRUE(test::wait_until([&] { return message() == server.url("/target"); })) << message();
+    // Shown as people read it.
+    ASSERT_TRUE(test::wait_until([&] { return message() == server.url("/目标"); })) << message();
     gdk_device_warp(pointer, screen, left + 100, top + 200);
     ASSERT_TRUE(test::wait_until([&] { return message().empty(); })) << message();
 }
