@@ -5,6 +5,7 @@
 #include "browser/engine_services.h"
 #include "browser/error_page.h"
 #include "browser/page_commands.h"
+#include "browser/page_encoding.h"
 #include "browser/render_policy.h"
 #include "browser/zoom.h"
 
@@ -62,6 +63,7 @@ void WebKitBrowserPane::init_view()
     webkit_settings_set_zoom_text_only(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     apply_render_policy(settings);
+    apply_page_encoding(settings);
 
     auto connect = [&](const char* signal, GCallback callback) {
         m_view_handlers.push_back(g_signal_connect(view, signal, callback, this));

@@ -5,6 +5,7 @@
 
 #include "browser/address_display.h"
 #include "browser/error_page.h"
+#include "browser/page_encoding.h"
 #include "browser/progress.h"
 #include "browser/web_process/messages.h"
 
@@ -105,6 +106,11 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
             webkit_policy_decision_download(decision);
             return true;
         }
+        // Set before the engine goes on: it reads the setting when the page's
+        // first bytes arrive.
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
+            choose_page_encoding(webkit_web_view_get_settings(m_view.get()),
+                                 to_string(webkit_uri_response_get_uri(response)));
         return false;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
