@@ -1,5 +1,7 @@
 #include "app/browser_app.h"
 
+#include "browser/chinese_session.h"
+
 #include <gtkmm/application.h>
 
 #include <memory>
@@ -25,6 +27,7 @@ MainWindow::PaneFactory engine_pane_factory(WebEngine& engine, PaneAddresses add
 
 int run_browser(const std::string& initial_address)
 {
+    use_chinese_session();
     // Not unique: every start is a window of its own, and no session bus is needed.
     auto app = Gtk::Application::create("org.vesko.Browser", Gio::APPLICATION_NON_UNIQUE);
 

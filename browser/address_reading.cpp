@@ -1,6 +1,6 @@
 #include "browser/address_reading.h"
 
-#include "browser/utf8.h"
+#include "browser/text_encoding.h"
 
 #include <algorithm>
 #include <optional>

@@ -267,7 +267,7 @@ void preview_page(EngineServices& services, WebKitWebView* view)
     // Printed to a file with the page setup of the run, then shown.
     const auto settings = GObjectPtr<GtkPrintSettings>::adopt(
         services.print_settings ? gtk_print_settings_copy(services.print_settings->gobj()) : gtk_print_settings_new());
-    gtk_print_settings_set_printer(settings.get(), "Print to File");
+    gtk_print_settings_set_printer(settings.get(), file_printer_name().c_str());
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
 

@@ -1,28 +1,21 @@
 #include "browser/page_encoding.h"
 
 #include "browser/gobject_ptr.h"
-#include "browser/utf8.h"
+#include "browser/text_encoding.h"
 
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <optional>
 
 namespace vesko {
 
 namespace {
 
-constexpr std::string_view utf8 = "UTF-8";
 constexpr std::string_view gb18030 = "GB18030";
 
 // A page larger than this is not read beforehand; nobody writes HTML files
 // of this size by hand, and reading one would hold up the window.
 constexpr gsize largest_judged_file = 16 * 1024 * 1024;
-
-bool has_non_ascii(std::string_view bytes)
-{
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
 
 // The bytes of a local file, if it is one and not too large to judge.
 std::optional<std::string> local_file_bytes(const std::string& uri)
@@ -46,11 +39,6 @@ std::optional<std::string> local_file_bytes(const std::string& uri)
 }
 
 } // namespace
-
-std::string_view unlabeled_page_encoding(std::string_view bytes)
-{
-    return has_non_ascii(bytes) && is_valid_utf8(bytes) ? utf8 : gb18030;
-}
 
 // The engine decodes a page in its web process as the bytes arrive, and no
 // call lets the program see them before it does; its detector

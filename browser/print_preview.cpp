@@ -192,4 +192,9 @@ void PrintPreviewWindow::update_label()
     m_next.set_sensitive(m_current + 1 < count);
 }
 
+std::string file_printer_name()
+{
+    return g_dgettext("gtk30", "Print to File");
+}
+
 } // namespace vesko

@@ -73,4 +73,9 @@ private:
     std::vector<Gtk::Widget*> m_page_widgets;
 };
 
+// The name of GTK's "Print to File" printer, which GTK translates: under a
+// Chinese locale it is "打印到文件", and a print set up for the English name
+// finds no printer.
+std::string file_printer_name();
+
 } // namespace vesko

@@ -3,39 +3,14 @@
 #include "browser/engine_services.h"
 #include "browser/gobject_ptr.h"
 #include "browser/owned_windows.h"
+#include "browser/program_folder.h"
 #include "browser/render_policy.h"
 #include "browser/separate_window.h"
 #include "browser/webkit_browser_pane.h"
 
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
-
 namespace vesko {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// The folder of the module that the engine loads into each web process.
-// Installed, it sits at a fixed place beside the program (bin/ and
-// lib/vesko/web-process/ under one prefix, whatever the prefix); a program
-// run from its build tree uses the module built with it.
-std::string web_process_module_folder()
-{
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    const fs::path build_tree(VESKO_BUILD_TREE);
-    const auto [tree_end, unused] = std::mismatch(build_tree.begin(), build_tree.end(), program.begin(), program.end());
-    const fs::path prefix = tree_end == build_tree.end() ? build_tree : program.parent_path().parent_path();
-    return (prefix / VESKO_WEB_PROCESS_FOLDER).string();
-}
-
-} // namespace
 
 // Owns, in this order of their ends, the separate windows (whose panes use
 // the services), the services, and the context under both.
@@ -67,7 +42,7 @@ WebEngine::WebEngine(std::unique_ptr<PaneDialogs> dialogs) : m_impl(std::make_un
     webkit_web_context_set_sandbox_enabled(m_impl->context.get(), TRUE);
     // Frees the pages the user has left (see web_process/memory_reducer.cpp).
     // Without the module, the engine goes on as it would on its own.
-    const std::string modules = web_process_module_folder();
+    const std::string modules = program_folder(VESKO_WEB_PROCESS_FOLDER);
     if (!modules.empty())
         webkit_web_context_set_web_extensions_directory(m_impl->context.get(), modules.c_str());
     webkit_web_context_set_cache_model(m_impl->context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);

@@ -67,6 +67,7 @@ paths="$(awk '{print $6}' <<<"$listing")"
 icons=./usr/share/icons/hicolor
 for path in ./usr/bin/vesko \
             ./usr/lib/vesko/web-process/libvesko-web-process.so \
+            ./usr/lib/vesko/locale/zh_CN.UTF-8/LC_CTYPE \
             ./usr/share/applications/org.vesko.Browser.desktop \
             ./usr/share/metainfo/org.vesko.Browser.metainfo.xml \
             $icons/{16x16,32x32,48x48,64x64,96x96,128x128}/apps/vesko.png \

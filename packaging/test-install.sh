@@ -20,6 +20,7 @@ metainfo="$usr/share/metainfo/org.vesko.Browser.metainfo.xml"
 [ -f "$usr/lib/vesko/web-process/libvesko-web-process.so" ] || fail "web process module not installed"
 [ "$(ls "$usr/lib/vesko/web-process")" = libvesko-web-process.so ] \
   || fail "the web process module's folder holds more: $(ls "$usr/lib/vesko/web-process")"
+[ -f "$usr/lib/vesko/locale/zh_CN.UTF-8/LC_CTYPE" ] || fail "the program's zh_CN.UTF-8 locale not installed"
 [ -f "$desktop" ] || fail "desktop file not installed"
 [ -f "$metainfo" ] || fail "metainfo not installed"
 

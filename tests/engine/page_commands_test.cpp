@@ -181,7 +181,7 @@ TEST_F(PageCommandsTest, PrintUsesThePageSetupChosenInPageSetup)
 
     ScratchFolder folder;
     auto settings = Gtk::PrintSettings::create();
-    settings->set_printer("Print to File");
+    settings->set_printer(file_printer_name());
     settings->set(GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     settings->set(GTK_PRINT_SETTINGS_OUTPUT_URI, Glib::filename_to_uri(folder.file("out.pdf")));
     dialogs->print_settings = settings;

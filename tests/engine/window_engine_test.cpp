@@ -1,6 +1,7 @@
 // The whole window on the real engine, as a user drives it: typing an
 // address, watching the status bar, the menu's text sizes, Back and Forward.
 
+#include "browser/print_preview.h"
 #include "tests/support/engine_window_fixture.h"
 #include "tests/support/scratch_folder.h"
 
@@ -191,7 +192,7 @@ TEST_F(WindowEngineTest, CtrlPPrintsEvenWithTheFocusInThePage)
     ASSERT_TRUE(wait_ready_with_title("打印"));
     test::ScratchFolder folder;
     auto settings = Gtk::PrintSettings::create();
-    settings->set_printer("Print to File");
+    settings->set_printer(file_printer_name());
     settings->set(GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     settings->set(GTK_PRINT_SETTINGS_OUTPUT_URI, Glib::filename_to_uri(folder.file("out.pdf")));
     dialogs->print_settings = settings;

@@ -54,7 +54,7 @@ TEST_F(AddressInputTest, EveryKindOfTextSettlesAndTheWindowAnswers)
         {"line breaks inside an address", "127.0.0.1:" + port + "/pa\nge\t", Outcome::Loads, "页面"},
         {"invalid percent escapes", "http://127.0.0.1:" + port + "/%zz%E4%", Outcome::Settles},
         {"a host of 2000 labels", many_labels + "/x", Outcome::ErrorPage},
-        {"Chinese words", "你好 世界", Outcome::Searched, search + "%E4%BD%A0%E5%A5%BD%20%E4%B8%96%E7%95%8C"},
+        {"Chinese words", "你好 世界", Outcome::Searched, search + "你好%20世界"}, // shown decoded
         {"a Chinese path", "127.0.0.1:" + port + "/页面", Outcome::Loads, "中文路径"},
         // Our server by its IPv4-mapped address, where the machine speaks IPv6.
         {"an IPv6 literal", "[::ffff:127.0.0.1]:" + port + "/v6", Outcome::Settles},

@@ -1,4 +1,4 @@
-#include "browser/page_encoding.h"
+#include "browser/text_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "browser/utf8.h"
+#include "browser/text_encoding.h"
+
+#include <algorithm>
 
 namespace vesko {
 
@@ -36,6 +38,13 @@ bool is_valid_utf8(std::string_view text)
         i += length;
     }
     return true;
+}
+
+std::string_view unlabeled_page_encoding(std::string_view bytes)
+{
+    const bool non_ascii =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return non_ascii && is_valid_utf8(bytes) ? "UTF-8" : "GB18030";
 }
 
 } // namespace vesko
