@@ -241,7 +241,7 @@ TEST_F(PageCommandsTest, PrintToAFileProposesTheTitleInTheSaveFolder)
 
     // The user picks the file printer and keeps the file name proposed.
     auto settings = Gtk::PrintSettings::create();
-    settings->set_printer("Print to File");
+    settings->set_printer(file_printer_name());
     settings->set(GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     dialogs->print_settings = settings;
     pane->exec(BrowserCommand::Print);

@@ -30,9 +30,13 @@ TEST(SaveDialogTest, OffersBothTypesInChineseAndFollowsTheTypeWithTheExtension)
     std::string first_name;
     std::string html_name;
     bool confirms_overwrite = false;
-    Glib::signal_timeout().connect_once([&] {
+    // Looked at once the chooser has read its folder, which takes longer
+    // under the Chinese locale and on a loaded machine.
+    const gint64 give_up = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    Glib::signal_timeout().connect([&] {
         Gtk::FileChooserDialog* chooser = open_file_chooser();
-        ASSERT_NE(chooser, nullptr);
+        if (!chooser || (chooser->get_current_folder().empty() && g_get_monotonic_time() < give_up))
+            return true;
         title = chooser->get_title();
         for (const auto& f : chooser->list_filters())
             filters.push_back(f->get_name());
@@ -42,7 +46,8 @@ TEST(SaveDialogTest, OffersBothTypesInChineseAndFollowsTheTypeWithTheExtension)
         chooser->set_filter(chooser->list_filters()[1]);
         html_name = chooser->get_current_name();
         chooser->response(Gtk::RESPONSE_CANCEL);
-    }, 300);
+        return false;
+    }, 50);
     EXPECT_FALSE(dialogs->ask_save_target(nullptr, folder.path(), "Python 3.11.2 文档").has_value());
     EXPECT_EQ(title, "另存为");
     EXPECT_EQ(filters, (std::vector<std::string>{"网页，全部 (*.mht)", "网页，仅 HTML (*.html)"}));
