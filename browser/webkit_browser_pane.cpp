@@ -75,6 +75,7 @@ void WebKitBrowserPane::init_view()
     connect("load-failed-with-tls-errors", G_CALLBACK(&WebKitBrowserPane::on_load_failed_with_tls_errors));
     connect("notify::estimated-load-progress", G_CALLBACK(&WebKitBrowserPane::on_progress_notify));
     connect("notify::title", G_CALLBACK(&WebKitBrowserPane::on_title_notify));
+    connect("notify::uri", G_CALLBACK(&WebKitBrowserPane::on_uri_notify));
     connect("mouse-target-changed", G_CALLBACK(&WebKitBrowserPane::on_mouse_target_changed));
     connect("script-dialog", G_CALLBACK(&WebKitBrowserPane::on_script_dialog));
     connect("authenticate", G_CALLBACK(&WebKitBrowserPane::on_authenticate));

@@ -72,6 +72,7 @@ private:
     static void on_progress_notify(WebKitWebView*, GParamSpec*, gpointer);
     static void on_responsive_notify(WebKitWebView*, GParamSpec*, gpointer);
     static void on_title_notify(WebKitWebView*, GParamSpec*, gpointer);
+    static void on_uri_notify(WebKitWebView*, GParamSpec*, gpointer);
     static void on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
@@ -101,6 +102,9 @@ private:
     bool m_error_page_replaces_load = false; // the failed load's own finish is not the page's
     std::string m_load_after_termination; // loaded once the stuck process has gone
     std::string m_requested_load;         // asked of the engine, not yet decided on
+    // The address of the last navigation announced, until a load starts: a
+    // jump within the page starts none, and is ready once the view is there.
+    std::string m_announced_address;
 };
 
 } // namespace vesko

@@ -121,6 +121,7 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
     m_requested_load.clear(); // the process is taking loads
 
     raise_before_navigate(address);
+    m_announced_address = address;
 
     if (m_offline && !m_showing_error_page && !is_local_scheme(address)) {
         webkit_policy_decision_ignore(decision);
@@ -140,6 +141,7 @@ void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
 {
     if (event == WEBKIT_LOAD_STARTED) {
         m_loading = true;
+        m_announced_address.clear();
         m_error_page_replaces_load = false;
         return;
     }
@@ -238,6 +240,20 @@ void WebKitBrowserPane::on_title_notify(WebKitWebView* view, GParamSpec*, gpoint
         pane->signal_title_change().emit();
         pane->m_event_caption.reset();
     });
+}
+
+void WebKitBrowserPane::on_uri_notify(WebKitWebView* view, GParamSpec*, gpointer self)
+{
+    // A navigation to a part of the same document (a link to "#part", Back or
+    // Forward between parts) loads nothing: the engine only moves the view
+    // and its address. Without this, "正在转向" would stand for good.
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    std::string address = to_string(webkit_web_view_get_uri(view));
+    if (pane->m_loading || webkit_web_view_is_loading(view) || pane->m_announced_address.empty() ||
+        address != pane->m_announced_address)
+        return;
+    pane->m_announced_address.clear();
+    guarded([&] { pane->raise_document_complete(std::move(address)); });
 }
 
 void WebKitBrowserPane::on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)

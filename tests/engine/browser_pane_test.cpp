@@ -111,6 +111,39 @@ TEST_F(EngineTest, BackAndForwardFollowTheHistory)
     ASSERT_TRUE(test::wait_until([&] { return recorder->has("command 0 0"); }));
 }
 
+// A jump to a part of the page loads nothing, yet it was announced as a
+// navigation: it is ready at once with the part's address. (Back between
+// parts announces nothing, and leaves nothing announced unanswered.)
+TEST_F(EngineTest, AJumpWithinThePageIsReadyWithThePartsAddress)
+{
+    server.add_page("/parts", "<title>部分</title><a id='go' href='#part'>go</a>"
+                              "<div style='height:3000px'></div><p id='part'>part</p><p id='end'>end</p>");
+    ASSERT_TRUE(load(server.url("/parts")));
+    struct Jump {
+        const char* what;
+        std::string script;
+        std::string address; // empty: none announced
+    };
+    const std::vector<Jump> jumps = {
+        {"a click on a link", "document.getElementById('go').click()", server.url("/parts#part")},
+        {"a script", "location.hash = 'end'", server.url("/parts#end")},
+        {"Back", "history.back()", ""},
+    };
+    for (const Jump& jump : jumps) {
+        SCOPED_TRACE(jump.what);
+        recorder->events.clear();
+        probe::evaluate(*pane, jump.script + "; 1");
+        if (!jump.address.empty()) {
+            ASSERT_TRUE(test::wait_until([&] { return recorder->has("complete " + jump.address); }));
+            EXPECT_LT(recorder->index_of("navigate " + jump.address), recorder->index_of("complete " + jump.address));
+        }
+        test::run_loop_for(std::chrono::milliseconds(300));
+        const auto navigates = recorder->with_prefix("navigate ");
+        EXPECT_EQ(navigates.size(), recorder->with_prefix("complete ").size());
+        EXPECT_EQ(server.request_count("/parts"), 1);
+    }
+}
+
 TEST_F(EngineTest, HomeSearchRefreshAndStop)
 {
     server.add_page("/home", "<title>home</title>");
