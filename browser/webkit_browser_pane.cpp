@@ -49,6 +49,7 @@ WebKitBrowserPane::~WebKitBrowserPane()
     if (m_back_forward_handler)
         g_signal_handler_disconnect(webkit_web_view_get_back_forward_list(view), m_back_forward_handler);
     webkit_web_view_stop_loading(view);
+    m_tab_guard.reset();
     // Destroyed, not just released: whatever still holds the view (its
     // container, the engine's bookkeeping for a shown view) lets go of it.
     gtk_widget_destroy(GTK_WIDGET(view));
@@ -85,6 +86,7 @@ void WebKitBrowserPane::init_view()
 
     m_back_forward_handler = g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
                                               G_CALLBACK(&WebKitBrowserPane::on_back_forward_changed), this);
+    m_tab_guard.emplace(GTK_WIDGET(view));
 }
 
 Gtk::Widget& WebKitBrowserPane::widget()

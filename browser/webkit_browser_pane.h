@@ -6,6 +6,7 @@
 #include "browser/browser_pane.h"
 #include "browser/error_page.h"
 #include "browser/gobject_ptr.h"
+#include "browser/page_tab_guard.h"
 #include "browser/progress.h"
 #include "browser/pane_addresses.h"
 
@@ -84,6 +85,7 @@ private:
     PaneAddresses m_addresses;
     GObjectPtr<WebKitWebView> m_view;
     std::vector<gulong> m_view_handlers;
+    std::optional<PageTabGuard> m_tab_guard;
     gulong m_back_forward_handler = 0;
     sigc::signal<void(WebKitWebView*)> m_create_window;
     sigc::trackable m_alive; // ends callbacks queued on the loop with the pane

@@ -3,6 +3,8 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace vesko::test {
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -44,11 +46,16 @@ void send_key(Gtk::Window& window, guint keyval, GdkModifierType state, bool que
         keycode = static_cast<guint16>(keys[0].keycode);
     g_free(keys);
 
+    // Stamped like a keyboard's, one millisecond apart at least, so that a
+    // press can be told from the next one.
+    static guint32 last_time = 0;
+    const guint32 press_time = std::max(static_cast<guint32>(g_get_monotonic_time() / 1000), last_time + 1);
+    last_time = press_time;
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
         GdkEvent* event = gdk_event_new(type);
         event->key.window = gdk_window ? GDK_WINDOW(g_object_ref(gdk_window)) : nullptr;
         event->key.send_event = TRUE;
-        event->key.time = GDK_CURRENT_TIME;
+        event->key.time = press_time;
         event->key.state = state;
         event->key.keyval = keyval;
         event->key.hardware_keycode = keycode;
