@@ -1,5 +1,7 @@
 #include "browser/print_preview.h"
 
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/accelgroup.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/drawingarea.h>
 #include <gdkmm/screen.h>
@@ -71,6 +73,10 @@ void PrintPreviewWindow::build_bar()
             m_print_again();
     });
     m_close.signal_clicked().connect([this] { close(); });
+    // Esc closes the preview, as it closes other windows of the kind.
+    auto keys = Gtk::AccelGroup::create();
+    add_accel_group(keys);
+    m_close.add_accelerator("clicked", keys, GDK_KEY_Escape, Gdk::ModifierType(0), Gtk::AccelFlags(0));
 }
 
 void PrintPreviewWindow::build_page_area()

@@ -1,9 +1,12 @@
-// The real save dialog the pane asks through, answered from the loop.
+// The real save dialog the pane asks through, answered from the loop, and the
+// print preview's keys.
 
 #include "browser/pane_dialogs.h"
+#include "browser/print_preview.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/scratch_folder.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtkmm/filechooserdialog.h>
@@ -55,6 +58,20 @@ TEST(SaveDialogTest, OffersBothTypesInChineseAndFollowsTheTypeWithTheExtension)
     EXPECT_EQ(html_name, "Python 3.11.2 文档.html");
     EXPECT_EQ(starting_folder, folder.path());
     EXPECT_TRUE(confirms_overwrite);
+}
+
+TEST(PrintPreviewTest, EscClosesIt)
+{
+    test::ScratchFolder folder;
+    PrintPreviewWindow preview(nullptr, folder.file("unreadable.pdf"), {});
+    // Wherever the focus is in it.
+    for (Gtk::Widget* focus :
+         {static_cast<Gtk::Widget*>(&preview.print_button()), static_cast<Gtk::Widget*>(&preview.close_button())}) {
+        ASSERT_TRUE(test::show_and_wait(preview));
+        focus->grab_focus();
+        test::send_key(preview, GDK_KEY_Escape);
+        EXPECT_TRUE(test::wait_until([&] { return !preview.get_visible(); }));
+    }
 }
 
 } // namespace
