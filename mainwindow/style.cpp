@@ -31,6 +31,13 @@ entry.vesko-address {
     font-size: 9pt;
 }
 
+/* The selection is hidden while the box does not have the focus; it is
+   kept, and shows again when the focus comes back. */
+entry.vesko-address:not(:focus) selection {
+    background-color: transparent;
+    color: #000000;
+}
+
 /* Every item can carry a check mark, but an unchecked one shows nothing. */
 menu menuitem check:not(:checked) {
     border-color: transparent;

@@ -42,6 +42,46 @@ TEST_F(AddressEntryTest, OtherCharactersOnlyEdit)
     EXPECT_TRUE(fake->log.empty());
 }
 
+// Pixels of the box drawn in the selection's colour: bluish, not grey.
+int selection_pixels(Gtk::Entry& box)
+{
+    const int width = box.get_allocated_width();
+    const int height = box.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(box.gobj()), cr->cobj());
+    surface->flush();
+    int count = 0;
+    const unsigned char* data = surface->get_data();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const guint32*>(data + y * surface->get_stride());
+        for (int x = 0; x < width; ++x) {
+            const int red = (row[x] >> 16) & 0xff;
+            const int blue = row[x] & 0xff;
+            count += blue - red > 60 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(AddressEntryTest, TheSelectionIsHiddenWhileTheBoxHasNoFocus)
+{
+    build_and_start();
+    Gtk::Entry& box = window->address_box();
+    box.select_region(0, -1);
+    ASSERT_TRUE(box.has_focus());
+    EXPECT_GT(selection_pixels(box), 0);
+
+    window->pane().widget().grab_focus();
+    EXPECT_EQ(selection_pixels(box), 0);
+    // Kept, and shown again with the focus.
+    int start = 0;
+    int end = 0;
+    EXPECT_TRUE(box.get_selection_bounds(start, end));
+    box.grab_focus_without_selecting();
+    EXPECT_GT(selection_pixels(box), 0);
+}
+
 TEST_F(AddressEntryTest, OpenInNewWindowNavigatesTheAnswerInTargetAbc)
 {
     build_and_start();
