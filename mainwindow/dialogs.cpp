@@ -3,6 +3,7 @@
 #include "mainwindow/mnemonic.h"
 #include "mainwindow/window_description.h"
 
+#include <atkmm/object.h>
 #include <pangomm/fontdescription.h>
 #include <pangomm/fontfamily.h>
 #include <pangomm/layout.h>
@@ -10,6 +11,34 @@
 #include <cmath>
 
 namespace vesko {
+
+namespace {
+
+// A fixed frame with a title bar and a close box only, no minimise or
+// maximise box. Window managers that read the frame hints draw it so; some
+// keep a minimise box on every dialog whatever it asks, and minimise the
+// window it belongs to with it, which would leave the user an empty screen
+// and a program that takes no input: a modal dialog comes straight back,
+// with its window.
+void give_fixed_frame(Gtk::Window& dialog)
+{
+    dialog.set_resizable(false);
+    dialog.signal_realize().connect(
+        [&dialog] {
+            dialog.get_window()->set_decorations(Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU);
+            dialog.get_window()->set_functions(Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE);
+        },
+        true);
+    dialog.signal_window_state_event().connect(
+        [&dialog](GdkEventWindowState* event) {
+            if ((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) && dialog.get_modal())
+                dialog.present();
+            return false;
+        },
+        true);
+}
+
+} // namespace
 
 std::optional<std::string> GtkDialogs::ask_address(Gtk::Window& owner)
 {
@@ -57,7 +86,7 @@ InputDialog::InputDialog(Gtk::Window& owner)
     set_title(std::string(layout.title));
     set_transient_for(owner);
     set_modal(true);
-    set_resizable(false);
+    give_fixed_frame(*this);
     set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
     set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
     get_style_context()->add_class("vesko-input-dialog");
@@ -89,6 +118,9 @@ void InputDialog::set_up_controls()
     m_prompt_frame.set_shadow_type(Gtk::SHADOW_IN);
     m_field.get_style_context()->add_class("vesko-dialog-field");
     m_field.set_activates_default(true);
+    // The prompt is what a screen reader reads for the field.
+    m_prompt.set_mnemonic_widget(m_field);
+    m_field.get_accessible()->set_name(m_prompt.get_text());
     for (Gtk::Button* b : {&m_confirm, &m_cancel})
         b->get_style_context()->add_class("vesko-dialog-button");
 }
@@ -146,6 +178,7 @@ AboutBox::AboutBox()
     // other window of the program until it is closed.
     unset_transient_for();
     set_modal(true);
+    give_fixed_frame(*this);
     set_position(Gtk::WIN_POS_CENTER);
 }
 

@@ -2,10 +2,14 @@
 
 #include "mainwindow/mnemonic.h"
 
+#include <atkmm/object.h>
+#include <atkmm/relation.h>
 #include <gtkmm/accelkey.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/separatormenuitem.h>
 #include <glibmm/main.h>
+
+#include <algorithm>
 
 namespace vesko {
 
@@ -16,7 +20,46 @@ bool is_separator(const description::MenuRow& r)
     return r.caption == description::menu_separator;
 }
 
+// The text sizes are one group of choices, of which at most one is checked.
+bool is_choice(const description::MenuRow& r)
+{
+    return r.action.kind == description::ActionKind::SetTextSize;
+}
+
+// Exposed as the radio items they behave as, each a member of the group,
+// while they keep their check mark: nothing is chosen at start, which a GTK
+// radio group cannot show.
+void group_choices(const std::vector<Gtk::MenuItem*>& choices)
+{
+    for (Gtk::MenuItem* item : choices) {
+        Glib::RefPtr<Atk::Object> accessible = item->get_accessible();
+        accessible->set_role(Atk::ROLE_RADIO_MENU_ITEM);
+        for (Gtk::MenuItem* member : choices)
+            accessible->add_relationship(Atk::RELATION_MEMBER_OF, member->get_accessible());
+    }
+}
+
 } // namespace
+
+void MenuBarHolder::get_preferred_width_vfunc(int& minimum, int& natural) const
+{
+    Gtk::Bin::get_preferred_width_vfunc(minimum, natural);
+    minimum = 0;
+}
+
+void MenuBarHolder::on_size_allocate(Gtk::Allocation& allocation)
+{
+    set_allocation(allocation);
+    Gtk::Widget* bar = get_child();
+    if (!bar || !bar->get_visible())
+        return;
+    int minimum = 0;
+    int natural = 0;
+    bar->get_preferred_width(minimum, natural);
+    Gtk::Allocation whole = allocation;
+    whole.set_width(std::max(allocation.get_width(), minimum));
+    bar->size_allocate(whole);
+}
 
 std::string gtk_accelerator(std::string_view shortcut)
 {
@@ -43,10 +86,16 @@ MainMenu::MainMenu(Gtk::Window& owner, Gtk::MenuBar& bar, Activate on_activate)
     : m_owner(owner), m_accels(Gtk::AccelGroup::create()), m_on_activate(std::move(on_activate))
 {
     owner.add_accel_group(m_accels);
-    for (const description::MenuRow& r : description::menu)
+    for (const description::MenuRow& r : description::menu) {
         m_state.push_back({r.checked, r.disabled, r.hidden});
+        m_checkable.push_back(is_choice(r) || r.checked);
+    }
     m_items.assign(description::menu.size(), nullptr);
     fill(bar, 0, static_cast<int>(description::menu.size()), true);
+    for (Gtk::MenuItem* item : m_items) {
+        if (item && item->get_submenu())
+            gtk_widget_realize(GTK_WIDGET(item->get_submenu()->get_toplevel()->gobj()));
+    }
 }
 
 int MainMenu::find(std::string_view caption)
@@ -69,6 +118,7 @@ int MainMenu::submenu_end(int row)
 
 void MainMenu::fill(Gtk::MenuShell& shell, int begin, int end, bool for_bar)
 {
+    std::vector<Gtk::MenuItem*> choices;
     for (int row = begin; row < end;) {
         const description::MenuRow& r = description::menu[index(row)];
         const int sub_end = submenu_end(row);
@@ -81,19 +131,9 @@ void MainMenu::fill(Gtk::MenuShell& shell, int begin, int end, bool for_bar)
             fill(*submenu, row + 1, sub_end, for_bar);
             widget->set_submenu(*submenu);
         } else {
-            // Any item can carry a check mark; GTK toggles a check item by
-            // itself when chosen, so the state is set from ours afterwards.
-            auto* check = Gtk::manage(new Gtk::CheckMenuItem(gtk_mnemonic(r.caption), true));
-            check->signal_activate().connect([this, row] { choose(row); });
-            if (for_bar && !r.shortcut.empty()) {
-                guint key = 0;
-                GdkModifierType mods{};
-                gtk_accelerator_parse(gtk_accelerator(r.shortcut).c_str(), &key, &mods);
-                if (key != 0)
-                    check->add_accelerator("activate", m_accels, key, static_cast<Gdk::ModifierType>(mods),
-                                           Gtk::ACCEL_VISIBLE);
-            }
-            widget = check;
+            widget = make_item(row, for_bar);
+            if (is_choice(r))
+                choices.push_back(widget);
         }
         if (for_bar)
             m_items[index(row)] = widget;
@@ -101,6 +141,45 @@ void MainMenu::fill(Gtk::MenuShell& shell, int begin, int end, bool for_bar)
         shell.append(*widget);
         row = is_separator(r) ? row + 1 : sub_end;
     }
+    group_choices(choices);
+}
+
+Gtk::MenuItem* MainMenu::make_item(int row, bool for_bar)
+{
+    const description::MenuRow& r = description::menu[index(row)];
+    // GTK toggles a check item by itself when chosen, so the state is set
+    // from ours afterwards.
+    Gtk::MenuItem* item = carries_check_mark(row) ? Gtk::manage(new Gtk::CheckMenuItem(gtk_mnemonic(r.caption), true))
+                                                 : Gtk::manage(new Gtk::MenuItem(gtk_mnemonic(r.caption), true));
+    item->signal_activate().connect([this, row] { choose(row); });
+    if (for_bar && !r.shortcut.empty()) {
+        guint key = 0;
+        GdkModifierType mods{};
+        gtk_accelerator_parse(gtk_accelerator(r.shortcut).c_str(), &key, &mods);
+        if (key != 0)
+            item->add_accelerator("activate", m_accels, key, static_cast<Gdk::ModifierType>(mods), Gtk::ACCEL_VISIBLE);
+    }
+    return item;
+}
+
+bool MainMenu::carries_check_mark(int row) const
+{
+    return m_checkable[index(row)];
+}
+
+void MainMenu::make_checkable(int row)
+{
+    m_checkable[index(row)] = true;
+    Gtk::MenuItem* plain = m_items[index(row)];
+    auto* shell = plain ? dynamic_cast<Gtk::MenuShell*>(plain->get_parent()) : nullptr;
+    if (!shell)
+        return;
+    const std::vector<Gtk::Widget*> siblings = shell->get_children();
+    const auto position = std::find(siblings.begin(), siblings.end(), plain) - siblings.begin();
+    Gtk::MenuItem* check = make_item(row, true);
+    m_items[index(row)] = check;
+    shell->insert(*check, static_cast<int>(position));
+    shell->remove(*plain); // managed: it goes
 }
 
 void MainMenu::show_state(Gtk::MenuShell& shell, int begin, int end)
@@ -166,6 +245,8 @@ void MainMenu::set_flag(int row, bool State::*flag, bool value)
 {
     if (!valid(row))
         return;
+    if (flag == &State::checked && value && !carries_check_mark(row))
+        make_checkable(row);
     m_state[index(row)].*flag = value;
     // Shown at once in the menu bar; popups are built from the state when they open.
     if (Gtk::MenuItem* w = m_items[index(row)])

@@ -3,6 +3,7 @@
 #include "mainwindow/window_description.h"
 
 #include <gtkmm/accelgroup.h>
+#include <gtkmm/bin.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubar.h>
 #include <gtkmm/menuitem.h>
@@ -14,6 +15,15 @@
 #include <vector>
 
 namespace vesko {
+
+// Holds the menu bar at its full width however narrow the window is made:
+// titles that do not fit are cut off at the window's edge, and the window
+// keeps no minimum width of the menu's.
+class MenuBarHolder : public Gtk::Bin {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+};
 
 // A shortcut's name as shown ("Ctrl+O") in GTK's accelerator syntax ("<Control>o").
 std::string gtk_accelerator(std::string_view shortcut);
@@ -66,6 +76,14 @@ private:
     // Fills `shell` with the items of rows [begin, end) at `level`. Items of
     // the menu bar are remembered in m_items; a popup's are not.
     void fill(Gtk::MenuShell& shell, int begin, int end, bool for_bar);
+    // The item of a row that runs an action: a plain one, or one that shows a
+    // check mark where the row can carry one.
+    Gtk::MenuItem* make_item(int row, bool for_bar);
+    // A row whose item shows a check mark: one of a group of choices, or a
+    // row that has been checked.
+    bool carries_check_mark(int row) const;
+    // A plain item in the menu bar becomes one that can show its check mark.
+    void make_checkable(int row);
     void set_flag(int row, bool State::*flag, bool value);
     void apply(Gtk::MenuItem& widget, int row);
     void show_state(Gtk::MenuShell& shell, int begin, int end);
@@ -75,6 +93,7 @@ private:
     Glib::RefPtr<Gtk::AccelGroup> m_accels;
     Activate m_on_activate;
     std::vector<State> m_state;
+    std::vector<bool> m_checkable;
     std::vector<Gtk::MenuItem*> m_items;
     Gtk::Menu* m_open_popup = nullptr;
     bool m_applying = false;

@@ -3,6 +3,7 @@
 #include "mainwindow/resize_rule.h"
 #include "mainwindow/style.h"
 
+#include <atkmm/object.h>
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
@@ -66,12 +67,7 @@ void MainWindow::build_menu_bar()
         if (m_handlers_enabled)
             run_action(a);
     });
-    m_menu_holder.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
-    m_menu_holder.set_shadow_type(Gtk::SHADOW_NONE);
-    m_menu_holder.set_propagate_natural_width(true);
-    m_menu_holder.set_propagate_natural_height(true);
     m_menu_holder.add(m_menu_bar);
-    m_menu_holder.set_can_focus(false);
 }
 
 void MainWindow::build_controls(const std::string& initial_address)
@@ -89,6 +85,22 @@ void MainWindow::build_controls(const std::string& initial_address)
         m_client.put(*widget, c.dock, rect_of(c));
     }
     m_client.set_focus_chain({&m_address_box, &m_pane->widget()});
+    name_controls_for_screen_readers();
+}
+
+void MainWindow::name_controls_for_screen_readers()
+{
+    for (const description::Control& c : description::controls) {
+        Gtk::Widget* widget = control(c.name);
+        if (!c.accessible_name.empty())
+            widget->get_accessible()->set_name(std::string(c.accessible_name));
+        // GTK relates a label to the control it names, both ways; the
+        // control's own name it leaves empty.
+        if (auto* label = dynamic_cast<Gtk::Label*>(control(c.labelled_by))) {
+            label->set_mnemonic_widget(*widget);
+            widget->get_accessible()->set_name(label->get_text());
+        }
+    }
 }
 
 void MainWindow::set_up_address_box(const std::string& initial_address)

@@ -12,7 +12,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubar.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -83,6 +82,8 @@ private:
     void build_controls(const std::string& initial_address);
     void set_up_address_box(const std::string& initial_address);
     void set_up_label(const description::Control& row);
+    // Names and relations a screen reader reads, from the window description.
+    void name_controls_for_screen_readers();
     void connect_pane_events();
     void centre_on_screen();
     bool on_key_press_after(GdkEventKey* event);
@@ -125,7 +126,7 @@ private:
 
     std::unique_ptr<Dialogs> m_dialogs;
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL, 0};
-    Gtk::ScrolledWindow m_menu_holder; // lets the window be narrower than its menu bar
+    MenuBarHolder m_menu_holder;
     Gtk::MenuBar m_menu_bar;
     std::unique_ptr<MainMenu> m_menu;
     ClientArea m_client;

@@ -2,6 +2,7 @@
 
 #include "mainwindow/window_description.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/window.h>
 
 
@@ -17,6 +18,8 @@ StatusBar::StatusBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2)
 {
     set_name(std::string(description::status_bar_name));
     get_style_context()->add_class("vesko-statusbar");
+    get_accessible()->set_role(Atk::ROLE_STATUSBAR);
+    get_accessible()->set_name(std::string(description::control(description::status_bar_name).accessible_name));
 
     for (const description::StatusPart& row : description::status_parts) {
         auto part = std::make_unique<Part>();

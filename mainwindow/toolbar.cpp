@@ -2,6 +2,7 @@
 
 #include "mainwindow/toolbar_pictures.h"
 
+#include <atkmm/object.h>
 #include <gtkmm/arrow.h>
 #include <gtkmm/separator.h>
 
@@ -18,6 +19,8 @@ Toolbar::Toolbar()
     set_name(std::string(description::toolbar_name));
     get_style_context()->add_class("vesko-toolbar");
     set_can_focus(false);
+    get_accessible()->set_role(Atk::ROLE_TOOL_BAR);
+    get_accessible()->set_name(std::string(description::control(description::toolbar_name).accessible_name));
 
     m_buttons.reserve(description::toolbar.size());
     for (std::size_t i = 0; i < description::toolbar.size(); ++i)
@@ -27,8 +30,9 @@ Toolbar::Toolbar()
 
 namespace {
 
-// A flat part of a toolbar button that never takes the focus.
-Gtk::Button* make_flat_button(std::string_view tooltip)
+// A flat part of a toolbar button that never takes the focus, and the name a
+// screen reader gives it.
+Gtk::Button* make_flat_button(std::string_view tooltip, std::string_view accessible_name)
 {
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_relief(Gtk::RELIEF_NONE);
@@ -36,6 +40,7 @@ Gtk::Button* make_flat_button(std::string_view tooltip)
     button->set_focus_on_click(false);
     button->get_style_context()->add_class("vesko-tool");
     button->set_tooltip_text(std::string(tooltip));
+    button->get_accessible()->set_name(std::string(accessible_name));
     return button;
 }
 
@@ -72,7 +77,8 @@ void Toolbar::build_picture_part(Button& b, int index, const description::Toolba
     b.normal = toolbar_picture(row.picture, false);
     b.hot = toolbar_picture(row.picture, true);
     b.image = Gtk::manage(new Gtk::Image(b.normal));
-    b.picture = make_flat_button(row.tooltip);
+    // The tooltip is all a picture button says of itself.
+    b.picture = make_flat_button(row.tooltip, row.tooltip);
     b.picture->add(*b.image);
     b.picture->signal_clicked().connect([this, index] {
         // Only a button the user can press raises the event.
@@ -83,7 +89,7 @@ void Toolbar::build_picture_part(Button& b, int index, const description::Toolba
 
 Gtk::Widget* Toolbar::build_arrow_part(Button& b, int index, const description::ToolbarButton& row)
 {
-    b.arrow = make_flat_button(row.tooltip);
+    b.arrow = make_flat_button(row.tooltip, description::dropdown_arrow_name);
     b.arrow->add(*Gtk::manage(new Gtk::Arrow(Gtk::ARROW_DOWN, Gtk::SHADOW_NONE)));
     b.arrow->get_style_context()->add_class("vesko-tool-arrow");
     b.arrow->signal_button_press_event().connect([this, index](GdkEventButton* e) { return on_arrow_press(e, index); },

@@ -94,6 +94,11 @@ struct Control {
     bool tab_stop;
     Dock dock;
     std::string_view text;
+    // What a screen reader calls a control that shows no text of its own;
+    // empty where its text or its label names it.
+    std::string_view accessible_name;
+    // The control whose text labels this one, if any.
+    std::string_view labelled_by;
 };
 
 inline constexpr std::string_view email_label_name = "标签2";
@@ -106,13 +111,14 @@ inline constexpr std::string_view toolbar_name = "工具条1";
 // In stacking order, the first row topmost. The Address box's text is the
 // initial address. The e-mail address is a reserved example domain.
 inline constexpr std::array<Control, 6> controls = {{
-    // name, kind, left, top, width, height, tab stop, dock, text
-    {email_label_name, ControlKind::Label, 240, 8, 160, 24, false, Dock::None, "我的邮箱：ve@example.com"},
-    {address_label_name, ControlKind::Label, 399, 5, 34, 20, false, Dock::None, "地址:"},
-    {address_box_name, ControlKind::AddressBox, 439, 5, 200, 20, true, Dock::None, initial_address},
-    {status_bar_name, ControlKind::StatusBar, 0, 0, 0, 20, false, Dock::Bottom, ""},
-    {browser_pane_name, ControlKind::BrowserPane, 10, 33, 558, 295, true, Dock::None, ""},
-    {toolbar_name, ControlKind::Toolbar, 0, 0, 0, 28, false, Dock::Top, ""},
+    // name, kind, left, top, width, height, tab stop, dock, text, accessible name, labelled by
+    {email_label_name, ControlKind::Label, 240, 8, 160, 24, false, Dock::None, "我的邮箱：ve@example.com", "", ""},
+    {address_label_name, ControlKind::Label, 399, 5, 34, 20, false, Dock::None, "地址:", "", ""},
+    {address_box_name, ControlKind::AddressBox, 439, 5, 200, 20, true, Dock::None, initial_address, "",
+     address_label_name},
+    {status_bar_name, ControlKind::StatusBar, 0, 0, 0, 20, false, Dock::Bottom, "", "状态条", ""},
+    {browser_pane_name, ControlKind::BrowserPane, 10, 33, 558, 295, true, Dock::None, "", "超文本浏览框", ""},
+    {toolbar_name, ControlKind::Toolbar, 0, 0, 0, 28, false, Dock::Top, "", "工具条", ""},
 }};
 
 constexpr const Control& control(std::string_view name)
@@ -234,6 +240,10 @@ struct ToolbarButton {
     bool disabled = false;
     Action action = act::none; // of a click on the button (on a drop-down: on its picture part)
 };
+
+// What a screen reader calls the arrow part of a drop-down button: the one
+// drop-down button opens the Text size menu.
+inline constexpr std::string_view dropdown_arrow_name = "打开字体菜单";
 
 inline constexpr std::array<ToolbarButton, 9> toolbar = {{
     {.picture = ToolbarPicture::Home, .tooltip = "首页", .action = act::command(BrowserCommand::Home)},

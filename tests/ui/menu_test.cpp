@@ -164,8 +164,21 @@ TEST_F(MenuTest, DisabledItemsCannotBeChosenAndStateChangesShowAtOnce)
     EXPECT_FALSE(item->get_visible());
     EXPECT_TRUE(window->menu().hidden(forward));
     window->menu().set_hidden(forward, false);
+    // A command's item is a plain one until it is checked; then it shows the
+    // check mark in its place, with its state, and still runs its command.
+    EXPECT_EQ(dynamic_cast<Gtk::CheckMenuItem*>(item), nullptr);
     window->menu().set_checked(forward, true);
-    EXPECT_TRUE(dynamic_cast<Gtk::CheckMenuItem*>(item)->get_active());
+    auto* checked = dynamic_cast<Gtk::CheckMenuItem*>(window->menu().item(forward));
+    ASSERT_NE(checked, nullptr);
+    EXPECT_TRUE(checked->get_active());
+    EXPECT_TRUE(checked->is_sensitive());
+    EXPECT_EQ(window->menu_bar().get_children().size(), 3u);
+    Gtk::Menu* browse = window->menu().item(MainMenu::find("&V.浏览"))->get_submenu();
+    EXPECT_EQ(browse->get_children().front(), checked);
+    checked->activate();
+    EXPECT_EQ(fake->log, std::vector<std::string>{"exec 0"});
+    EXPECT_TRUE(window->menu().checked(forward));
+    fake->log.clear();
 
     // Titles and separators run nothing.
     window->menu().item(row_of("&V.浏览"))->activate();

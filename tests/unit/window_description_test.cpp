@@ -39,6 +39,20 @@ TEST(WindowDescription, ControlsAreUniqueAndPlacedAsTheWindowExpects)
     EXPECT_NE(control(email_label_name).text.find("@example."), std::string_view::npos);
 }
 
+TEST(WindowDescription, EveryControlHasSomethingAScreenReaderCallsIt)
+{
+    for (const Control& c : controls) {
+        const bool labelled = !c.labelled_by.empty();
+        if (labelled) {
+            EXPECT_EQ(control(c.labelled_by).kind, ControlKind::Label) << c.name;
+        }
+        // The Address box's text is what it holds, not what it is.
+        const bool own_text = !c.text.empty() && c.kind == ControlKind::Label;
+        EXPECT_TRUE(own_text || labelled || !c.accessible_name.empty()) << c.name;
+    }
+    EXPECT_EQ(control(address_box_name).labelled_by, address_label_name);
+}
+
 TEST(WindowDescription, MenuRowsNestAndNameRealActions)
 {
     std::set<std::string_view> captions;
