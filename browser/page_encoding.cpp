@@ -29,13 +29,11 @@ std::optional<std::string> local_file_bytes(const std::string& uri)
     if (!info || g_file_info_get_file_type(info.get()) != G_FILE_TYPE_REGULAR ||
         static_cast<gsize>(g_file_info_get_size(info.get())) > largest_judged_file)
         return std::nullopt;
-    char* contents = nullptr;
+    GCharOut contents;
     gsize length = 0;
-    if (!g_file_load_contents(file.get(), nullptr, &contents, &length, nullptr, nullptr))
+    if (!g_file_load_contents(file.get(), nullptr, contents.out(), &length, nullptr, nullptr))
         return std::nullopt;
-    std::string bytes(contents, length);
-    g_free(contents);
-    return bytes;
+    return std::string(contents.get(), length);
 }
 
 } // namespace
