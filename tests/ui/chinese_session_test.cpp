@@ -35,7 +35,7 @@ bool has_text(const std::vector<std::string>& texts, const std::string& part)
     return false;
 }
 
-TEST(ChineseSessionTest, GtksOwnButtonsLabelsAndDatesAreChinese)
+TEST(ChineseSessionTest, GtksOwnButtonsLabelsDatesAndGlyphsAreChinese)
 {
     AboutBox about;
     std::vector<std::string> about_texts;
@@ -47,6 +47,10 @@ TEST(ChineseSessionTest, GtksOwnButtonsLabelsAndDatesAreChinese)
     collect_texts(chooser, chooser_texts);
     EXPECT_TRUE(has_text(chooser_texts, "名称")); // GTK's "Name:" beside the file name
     EXPECT_FALSE(has_text(chooser_texts, "Name"));
+
+    // The interface's own text is laid out as Simplified Chinese, so its Han
+    // characters take the SC forms of the CJK font.
+    EXPECT_EQ(about.get_pango_context()->get_language().get_string(), "zh-cn");
 
     // The file chooser's dates come from the C library's zh_CN locale.
     EXPECT_EQ(Glib::DateTime::create_utc(1970, 1, 1, 0, 0, 0).format("%A"), "星期四");
