@@ -3,6 +3,7 @@
 #include "browser/gobject_ptr.h"
 #include "browser/web_process/messages.h"
 #include "browser/webkit_browser_pane.h"
+#include "tests/support/main_loop.h"
 
 #include <glibmm/main.h>
 
@@ -136,6 +137,43 @@ HistoryLengths history_lengths(BrowserPane& pane)
     const GListPtr back(webkit_back_forward_list_get_back_list(list));
     const GListPtr forward(webkit_back_forward_list_get_forward_list(list));
     return {g_list_length(back.get()), g_list_length(forward.get())};
+}
+
+std::vector<std::string> context_menu_labels(BrowserPane& pane, int x, int y, std::chrono::milliseconds timeout)
+{
+    WebKitWebView* view = view_of(pane);
+    std::vector<std::string> labels;
+    bool built = false;
+    struct Seen {
+        std::vector<std::string>* labels;
+        bool* built;
+    } seen{&labels, &built};
+    auto on_menu = +[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer data) {
+        auto* s = static_cast<Seen*>(data);
+        for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+            GtkAction* action = webkit_context_menu_item_get_action(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+            if (action && gtk_action_get_label(action))
+                s->labels->push_back(gtk_action_get_label(action));
+        }
+        *s->built = true;
+        return gboolean(TRUE); // looked at, not shown
+    };
+    const gulong handler = g_signal_connect(view, "context-menu", G_CALLBACK(on_menu), &seen);
+
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(window));
+    press->button.time = GDK_CURRENT_TIME;
+    press->button.x = x;
+    press->button.y = y;
+    press->button.button = GDK_BUTTON_SECONDARY;
+    gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+    gtk_widget_event(GTK_WIDGET(view), press);
+    gdk_event_free(press);
+
+    test::wait_until([&] { return built; }, timeout);
+    g_signal_handler_disconnect(view, handler);
+    return labels;
 }
 
 } // namespace vesko::probe

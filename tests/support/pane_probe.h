@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesko::probe {
 
@@ -42,5 +43,11 @@ HistoryLengths history_lengths(BrowserPane& pane);
 // run for pages left behind; nothing when the process does not answer (the
 // module that runs them is not loaded there).
 std::optional<unsigned> web_process_collections(BrowserPane& pane);
+
+// Right-clicks the page at (x, y) and returns the labels of the menu the
+// engine builds for it, without showing it; empty when no menu comes within
+// the timeout.
+std::vector<std::string> context_menu_labels(BrowserPane& pane, int x, int y,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 } // namespace vesko::probe

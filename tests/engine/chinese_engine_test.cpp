@@ -1,6 +1,7 @@
-// Han characters on a page that names no language are drawn in their
-// Simplified Chinese forms, as on a page that says lang="zh-CN"; a page that
-// says lang="ja" keeps the Japanese forms.
+// The engine's side of a Chinese session: Han characters on a page that names
+// no language are drawn in their Simplified Chinese forms, as on a page that
+// says lang="zh-CN" (a page that says lang="ja" keeps the Japanese forms), and
+// the engine's own menu speaks Chinese in an English session.
 
 #include "tests/support/engine_fixture.h"
 
@@ -9,11 +10,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vesko {
 namespace {
 
-using ChineseGlyphsTest = test::EngineTest;
+using ChineseEngineTest = test::EngineTest;
 
 constexpr int cell = 96; // pixels a side, one character in each
 
@@ -39,7 +41,7 @@ bool has_ink(const std::string& pixels)
     return std::any_of(pixels.begin(), pixels.end(), [](char c) { return static_cast<unsigned char>(c) < 0x40; });
 }
 
-TEST_F(ChineseGlyphsTest, HanWithoutALanguageTakesTheSimplifiedChineseForms)
+TEST_F(ChineseEngineTest, HanWithoutALanguageTakesTheSimplifiedChineseForms)
 {
     // 直, 骨 and 角 differ visibly between the SC and the JP forms.
     std::string page = "<html><body style='margin:0;background:#fff'>";
@@ -64,6 +66,16 @@ TEST_F(ChineseGlyphsTest, HanWithoutALanguageTakesTheSimplifiedChineseForms)
     // Compared as booleans: a failure must not print a cell's pixels.
     EXPECT_TRUE(none == simplified);
     EXPECT_FALSE(none == japanese);
+}
+
+TEST_F(ChineseEngineTest, TheEnginesOwnMenuIsChinese)
+{
+    server.add_page("/menu", "<title>菜单</title><body style='height:400px'>右键</body>");
+    ASSERT_TRUE(load(server.url("/menu")));
+    const std::vector<std::string> labels = probe::context_menu_labels(*pane, 50, 50);
+    ASSERT_FALSE(labels.empty());
+    // Back, Forward, Stop, Reload as the web process names them.
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "重新加载(_R)"), labels.end()) << labels.back();
 }
 
 } // namespace
