@@ -261,6 +261,8 @@ TEST_F(AccessibleWindowTest, DialogsHaveAFixedFrameAndSayWhatTheyAsk)
     };
     for (const DialogCase& d : dialogs) {
         SCOPED_TRACE(d.title);
+        // Keys go to the active window: the Main window, once it has the focus back.
+        ASSERT_TRUE(test::wait_until([&] { return test::has_state(frame.get(), ATSPI_STATE_ACTIVE); }));
         if (*d.menu) {
             Accessible menu = find_in_window(ATSPI_ROLE_MENU, d.menu);
             ASSERT_TRUE(menu);
