@@ -140,7 +140,7 @@ TEST_F(AccessibleWindowTest, EveryControlHasTheRoleAndNameAScreenReaderReads)
     ASSERT_TRUE(box);
     EXPECT_EQ(test::related(box.get(), ATSPI_RELATION_LABELLED_BY), std::vector<std::string>{"地址:"});
     EXPECT_EQ(test::text_of(box.get()), server.url("/"));
-    EXPECT_TRUE(test::has_state(box.get(), ATSPI_STATE_FOCUSED));
+    EXPECT_TRUE(test::wait_until([&] { return test::has_state(box.get(), ATSPI_STATE_FOCUSED); }));
     Accessible label = find_in_window(ATSPI_ROLE_LABEL, "地址:");
     EXPECT_EQ(test::related(label.get(), ATSPI_RELATION_LABEL_FOR), std::vector<std::string>{"地址:"});
 
@@ -279,7 +279,8 @@ TEST_F(AccessibleWindowTest, DialogsHaveAFixedFrameAndSayWhatTheyAsk)
             Accessible field = test::find(dialog.get(), ATSPI_ROLE_TEXT, prompt);
             ASSERT_TRUE(field);
             EXPECT_EQ(test::related(field.get(), ATSPI_RELATION_LABELLED_BY), std::vector<std::string>{prompt});
-            EXPECT_TRUE(test::has_state(field.get(), ATSPI_STATE_FOCUSED));
+            // Once the window manager has made the dialog the active window.
+            EXPECT_TRUE(test::wait_until([&] { return test::has_state(field.get(), ATSPI_STATE_FOCUSED); }));
             EXPECT_TRUE(test::find(dialog.get(), ATSPI_ROLE_PUSH_BUTTON, "确认输入(O)"));
         } else {
             EXPECT_TRUE(test::find(dialog.get(), [](AtspiAccessible* n) {
