@@ -35,7 +35,7 @@ public:
     std::size_t preview_count() const { return m_previews.size(); }
     PrintPreviewWindow* preview(std::size_t index) { return m_previews.at(index); }
 
-    const Downloads& downloads() const { return m_downloads; }
+    Downloads& downloads() { return m_downloads; }
 
 private:
     WebKitWebContext* m_context;

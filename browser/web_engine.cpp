@@ -79,6 +79,16 @@ Gtk::Window* WebEngine::separate_window(std::size_t index)
     return m_impl->windows.at(index);
 }
 
+std::size_t WebEngine::download_count() const
+{
+    return m_impl->services->downloads().count();
+}
+
+DownloadWindow* WebEngine::download_window(std::size_t index)
+{
+    return m_impl->services->downloads().window(index);
+}
+
 std::size_t WebEngine::preview_count() const
 {
     return m_impl->services->preview_count();

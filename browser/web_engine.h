@@ -12,6 +12,8 @@ namespace vesko {
 // The web engine of one run: one sandboxed, ephemeral (nothing kept on disk)
 // engine context shared by every pane and every separate window.
 
+class DownloadWindow;
+
 class WebEngine {
 public:
     // `dialogs` asks the user where to save and how to print; the GTK dialogs
@@ -30,6 +32,11 @@ public:
     BrowserPane* separate_window_pane(std::size_t index);
     Gtk::Window* separate_window(std::size_t index);
     std::size_t preview_count() const;
+
+    // Downloads the user is not done with, and their windows (null until
+    // the user has said where the file goes).
+    std::size_t download_count() const;
+    DownloadWindow* download_window(std::size_t index);
 
     struct Impl;
 

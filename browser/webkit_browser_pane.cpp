@@ -43,6 +43,7 @@ WebKitBrowserPane::WebKitBrowserPane(EngineServices& services, WebKitWebView* re
 
 WebKitBrowserPane::~WebKitBrowserPane()
 {
+    m_downloads_settled.disconnect();
     WebKitWebView* view = m_view.get();
     for (gulong id : m_view_handlers)
         g_signal_handler_disconnect(view, id);
@@ -84,6 +85,8 @@ void WebKitBrowserPane::init_view()
     connect("create", G_CALLBACK(&WebKitBrowserPane::on_create));
     connect("notify::is-web-process-responsive", G_CALLBACK(&WebKitBrowserPane::on_responsive_notify));
 
+    m_downloads_settled = m_services.downloads().signal_settled().connect(
+        sigc::mem_fun(*this, &WebKitBrowserPane::download_settled));
     m_back_forward_handler = g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
                                               G_CALLBACK(&WebKitBrowserPane::on_back_forward_changed), this);
     m_tab_guard.emplace(GTK_WIDGET(view));

@@ -61,6 +61,8 @@ private:
     bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void load_changed(WebKitLoadEvent event);
     void raise_document_complete(std::string address);
+    void begin_download(WebKitPolicyDecision* decision, WebKitURIResponse* response);
+    void download_settled(WebKitWebView* view);
     bool load_failed(const std::string& address, const GError* error);
     void update_command_state();
 
@@ -102,6 +104,9 @@ private:
 
     bool m_showing_error_page = false;    // our error page is loading
     bool m_error_page_replaces_load = false; // the failed load's own finish is not the page's
+    bool m_download_unsettled = false;       // the load became a download that awaits its place
+    bool m_ready_after_download = false;     // and has finished meanwhile
+    sigc::connection m_downloads_settled;
     std::string m_load_after_termination; // loaded once the stuck process has gone
     std::string m_requested_load;         // asked of the engine, not yet decided on
     // The address of the last navigation announced, until a load starts: a

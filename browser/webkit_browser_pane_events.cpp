@@ -4,6 +4,7 @@
 #include "browser/webkit_browser_pane.h"
 
 #include "browser/address_display.h"
+#include "browser/engine_services.h"
 #include "browser/error_page.h"
 #include "browser/page_encoding.h"
 #include "browser/progress.h"
@@ -103,7 +104,7 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
         const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
         const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
         if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response_decision)) {
-            webkit_policy_decision_download(decision);
+            begin_download(decision, response);
             return true;
         }
         // Set before the engine goes on: it reads the setting when the page's
@@ -143,6 +144,8 @@ void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
         m_loading = true;
         m_announced_address.clear();
         m_error_page_replaces_load = false;
+        m_download_unsettled = false;
+        m_ready_after_download = false;
         return;
     }
     if (event != WEBKIT_LOAD_FINISHED)
@@ -153,7 +156,35 @@ void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
     if (std::exchange(m_error_page_replaces_load, false))
         return;
     m_showing_error_page = false;
+    if (m_download_unsettled) {
+        m_ready_after_download = true;
+        return;
+    }
     raise_document_complete(to_string(webkit_web_view_get_uri(m_view.get())));
+}
+
+void WebKitBrowserPane::begin_download(WebKitPolicyDecision* decision, WebKitURIResponse* response)
+{
+    // The page stays as it was. Until the user has said where the file goes,
+    // the status bar tells of the download, not "就绪" for a page that did
+    // not change; the load is complete once the download has its window.
+    m_download_unsettled = true;
+    m_status_text = "正在下载 “" + display_address(to_string(webkit_uri_response_get_uri(response))) + "”";
+    signal_status_text_change().emit();
+    webkit_policy_decision_download(decision);
+}
+
+void WebKitBrowserPane::download_settled(WebKitWebView* view)
+{
+    if (view != m_view.get() || !std::exchange(m_download_unsettled, false))
+        return;
+    guarded([&] {
+        // The download tells of itself in its own window from now on.
+        m_status_text.clear();
+        signal_status_text_change().emit();
+        if (std::exchange(m_ready_after_download, false))
+            raise_document_complete(to_string(webkit_web_view_get_uri(m_view.get())));
+    });
 }
 
 void WebKitBrowserPane::raise_document_complete(std::string address)

@@ -99,6 +99,41 @@ TEST_F(WindowEngineTest, AFailedLoadGoesFromWhereItGoesToReadyOnce)
     EXPECT_EQ(window->address_box().get_text(), address);
 }
 
+TEST_F(WindowEngineTest, ADownloadTellsOfItselfUntilItHasAPlaceThenThePageIsReady)
+{
+    server.add_page("/page", "<title>page</title><a id='get' href='/file.bin'>get</a>");
+    test::Response file;
+    file.content_type = "application/octet-stream";
+    file.body = std::string(5000, 'x');
+    file.headers["Content-Disposition"] = "attachment; filename=\"file.bin\"";
+    server.add("/file.bin", file);
+    type_and_enter(server.url("/page"));
+    ASSERT_TRUE(wait_ready_with_title("page"));
+
+    test::ScratchFolder folder;
+    const std::string downloading = "正在下载 “" + server.url("/file.bin") + "”";
+    std::vector<std::string> ready_messages;
+    sigc::connection ready = pane().signal_document_complete().connect([&] { ready_messages.push_back(message()); });
+    // Typed into the box, then as a link the page follows.
+    for (bool typed : {true, false}) {
+        std::string while_asked;
+        dialogs->while_asking = [&] { while_asked = message(); };
+        dialogs->download_answers.push_back(folder.file(typed ? "typed.bin" : "clicked.bin"));
+        if (typed)
+            type_and_enter(server.url("/file.bin"));
+        else
+            ASSERT_TRUE(probe::evaluate(pane(), "document.getElementById('get').click(); true").has_value());
+        ASSERT_TRUE(test::wait_until([&] { return !while_asked.empty() && message() == "就绪"; }, std::chrono::seconds(20)));
+        test::flush_events();
+        EXPECT_EQ(while_asked, downloading) << typed;
+        // The page is the one it was, and the box says so.
+        EXPECT_EQ(window->address_box().get_text(), server.url("/page")) << typed;
+        EXPECT_EQ(caption(), "page");
+    }
+    ready.disconnect();
+    EXPECT_EQ(ready_messages, (std::vector<std::string>{"就绪", "就绪"}));
+}
+
 TEST_F(WindowEngineTest, APageWithFramesIsReadyForEachFrameAndEndsWithThePagesAddress)
 {
     server.add_page("/framed", "<title>框架</title><iframe src='/f1'></iframe><iframe src='/f2'></iframe>");
