@@ -5,6 +5,7 @@
 #include "browser/gobject_ptr.h"
 
 #include <glibmm/markup.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -42,7 +43,8 @@ DownloadWindow::DownloadWindow(const std::string& target, const std::string& sou
     build_progress();
     build_buttons();
     add(m_layout);
-    show_all();
+    // The window itself shows when its owner presents it.
+    m_layout.show_all();
     m_open_folder_button.hide();
     m_close_button.hide();
     show_progress(0, 0, 0);
@@ -189,6 +191,14 @@ void DownloadWindow::on_open_folder_clicked()
     GErrorOut error;
     if (!uri || !gtk_show_uri_on_window(gobj(), uri.get(), GDK_CURRENT_TIME, error.out()))
         m_status.set_text(std::string("无法打开文件夹：") + (error ? error.get()->message : folder.get()));
+}
+
+bool DownloadWindow::on_key_press_event(GdkEventKey* event)
+{
+    // Esc leaves the window as its close box does.
+    if (event->keyval == GDK_KEY_Escape && (event->state & gtk_accelerator_get_default_mod_mask()) == 0)
+        return on_delete_event(nullptr);
+    return Gtk::Window::on_key_press_event(event);
 }
 
 bool DownloadWindow::on_delete_event(GdkEventAny*)

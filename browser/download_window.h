@@ -34,7 +34,8 @@ public:
     // The download ended without a file; `reason` says why.
     void show_failure(const std::string& reason);
 
-    // Cancel pressed, or the window closed, while the download runs.
+    // Cancel pressed, or the window closed (its close box, Esc), while the
+    // download runs.
     sigc::signal<void()>& signal_cancel() { return m_cancel; }
     // The user is done with the window (Close, the close box, or Cancel).
     sigc::signal<void()>& signal_finished_with() { return m_finished_with; }
@@ -57,6 +58,7 @@ private:
     void set_caption(const std::string& lead);
     void on_cancel_clicked();
     void on_open_folder_clicked();
+    bool on_key_press_event(GdkEventKey* event) override;
     bool on_delete_event(GdkEventAny* event) override;
 
     std::string m_target;

@@ -36,7 +36,7 @@ TEST_F(DownloadWindowUiTest, TellsWhatComesFromWhereAndHowFar)
     EXPECT_EQ(window.get_title(), "已完成 50 % — 报告 v1.2.pdf");
     EXPECT_DOUBLE_EQ(window.fraction(), 0.5);
     EXPECT_EQ(window.status(), "正在下载…");
-    EXPECT_TRUE(window.cancel_button().has_focus());
+    EXPECT_EQ(window.get_focus(), &window.cancel_button());
     EXPECT_FALSE(window.close_button().get_visible());
 
     window.show_done(1000000, 4.0);
@@ -51,7 +51,8 @@ TEST_F(DownloadWindowUiTest, TellsWhatComesFromWhereAndHowFar)
 
 TEST_F(DownloadWindowUiTest, ClosingOrEscWhileRunningCancelsAfterTheEndOnlyCloses)
 {
-    window.close();
+    window.close(); // the close box
+    test::flush_events();
     EXPECT_EQ(asked.cancel, 1);
     EXPECT_EQ(asked.finished_with, 1);
 
