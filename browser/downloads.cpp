@@ -80,7 +80,9 @@ struct Downloads::Job {
     std::string target;
     std::unique_ptr<DownloadWindow> window;
     sigc::connection refresh;
-    bool ended = false;
+    bool ended = false;     // the engine has said its last word
+    bool cancelled = false; // asked of the engine, which answers later
+    bool done_with = false; // the user has closed the window
     bool failed = false;
     bool settled = false;
 
@@ -90,10 +92,17 @@ struct Downloads::Job {
         g_signal_handlers_disconnect_by_data(download.get(), this);
         // Still running when the user or the program is done with it: stopped,
         // and nothing of it is left.
-        if (!ended)
-            webkit_download_cancel(download.get());
+        cancel();
         if (!temporary.empty())
             g_unlink(temporary.c_str());
+    }
+
+    // Once: the engine ends a cancelled download in its own time, with
+    // "failed" and then "finished".
+    void cancel()
+    {
+        if (!ended && !std::exchange(cancelled, true))
+            webkit_download_cancel(download.get());
     }
 
     void settle()
@@ -116,7 +125,7 @@ void Downloads::Job::decide_destination(const char* suggested)
     const std::optional<std::string> chosen = owner.m_dialogs.ask_download_target(
         parent_of(download.get()), owner.m_folder.current(), file_name_for_download(to_string(base.get())));
     if (!chosen) {
-        webkit_download_cancel(download.get());
+        cancel();
         settle();
         return;
     }
@@ -127,7 +136,7 @@ void Downloads::Job::decide_destination(const char* suggested)
     settle();
     if (temporary.empty()) {
         window->show_failure("无法在这个文件夹中保存文件");
-        webkit_download_cancel(download.get());
+        cancel();
         return;
     }
     // The temporary file is ours already: the engine writes over it.
@@ -140,13 +149,15 @@ void Downloads::Job::start_window()
 {
     const char* source = webkit_uri_request_get_uri(webkit_download_get_request(download.get()));
     window = std::make_unique<DownloadWindow>(target, to_string(source));
-    window->signal_cancel().connect([this] {
-        if (!ended)
-            webkit_download_cancel(download.get());
-    });
+    window->signal_cancel().connect([this] { cancel(); });
     window->signal_finished_with().connect([this] {
         window->hide();
-        owner.remove_later(this);
+        done_with = true;
+        // A running download goes once the engine has ended it.
+        if (ended)
+            owner.remove_later(this);
+        else
+            cancel();
     });
     refresh = Glib::signal_timeout().connect_seconds(
         [this] {
@@ -184,7 +195,7 @@ void Downloads::Job::finish()
     ended = true;
     refresh.disconnect();
     settle();
-    if (!window) {
+    if (!window || done_with) {
         owner.remove_later(this);
         return;
     }
