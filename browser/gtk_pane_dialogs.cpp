@@ -7,6 +7,7 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/printunixdialog.h>
 #include <gtk/gtk.h>
 
 
@@ -18,6 +19,20 @@ namespace {
 constexpr std::string_view complete_extension = ".mht";
 constexpr std::string_view html_extension = ".html";
 constexpr std::string_view page_extensions[] = {".mht", ".mhtml", ".html", ".htm"};
+
+// Called on a dialog about to be destroyed, and on every widget in it, its
+// own inner ones too. As a dialog goes, its notebook takes out its pages one
+// by one, and GTK's accessible for each tab then asks the notebook for the
+// label of a page it no longer holds: with an assistive technology listening
+// (a screen reader), GTK logs a critical warning for every tab, seven for the
+// print dialog. It asks only while the tabs are shown.
+void hide_tabs(GtkWidget* widget, gpointer)
+{
+    if (GTK_IS_NOTEBOOK(widget))
+        gtk_notebook_set_show_tabs(GTK_NOTEBOOK(widget), FALSE);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), hide_tabs, nullptr);
+}
 
 // A save dialog in Chinese that asks before it overwrites a file.
 class SaveDialog : public Gtk::FileChooserDialog {
@@ -101,6 +116,30 @@ public:
                                                                current ? current->gobj() : nullptr,
                                                                settings ? settings->gobj() : nullptr);
         return Glib::wrap(chosen);
+    }
+
+    std::optional<PrintChoice> ask_print(Gtk::Window* parent, const Glib::RefPtr<Gtk::PrintSettings>& settings,
+                                         const Glib::RefPtr<Gtk::PageSetup>& page_setup) override
+    {
+        Gtk::PrintUnixDialog dialog("打印");
+        if (parent)
+            dialog.set_transient_for(*parent);
+        // The engine lays the pages out itself, so these are offered whatever
+        // the printer can do.
+        dialog.set_manual_capabilities(Gtk::PRINT_CAPABILITY_PAGE_SET | Gtk::PRINT_CAPABILITY_COPIES |
+                                       Gtk::PRINT_CAPABILITY_COLLATE | Gtk::PRINT_CAPABILITY_REVERSE |
+                                       Gtk::PRINT_CAPABILITY_SCALE | Gtk::PRINT_CAPABILITY_NUMBER_UP |
+                                       Gtk::PRINT_CAPABILITY_NUMBER_UP_LAYOUT);
+        dialog.set_settings(settings ? settings : Gtk::PrintSettings::create());
+        if (page_setup)
+            dialog.set_page_setup(page_setup);
+        dialog.set_embed_page_setup(true);
+        std::optional<PrintChoice> choice;
+        if (dialog.run() == Gtk::RESPONSE_OK)
+            choice = PrintChoice{dialog.get_settings(), dialog.get_page_setup()};
+        dialog.hide();
+        hide_tabs(GTK_WIDGET(dialog.gobj()), nullptr);
+        return choice;
     }
 };
 

@@ -151,21 +151,18 @@ void on_print_finished(WebKitPrintOperation*, gpointer data)
 }
 
 // Print to a file proposes the page's title in the folder of the last save,
-// not GTK's "output.pdf" in the folder the program was started from; the
-// address of the file proposed.
-std::string propose_print_file(EngineServices& services, WebKitPrintOperation* op, WebKitWebView* view)
+// not GTK's "output.pdf" in the folder the program was started from: the
+// settings of the run with that file in them.
+Glib::RefPtr<Gtk::PrintSettings> propose_print_file(EngineServices& services, WebKitWebView* view)
 {
+    const auto settings = services.print_settings
+                              ? Glib::wrap(gtk_print_settings_copy(services.print_settings->gobj()))
+                              : Gtk::PrintSettings::create();
     const std::string name = file_name_from_title(to_string(webkit_web_view_get_title(view))) + ".pdf";
     const GCharPtr path(g_build_filename(services.save_folder.current().c_str(), name.c_str(), nullptr));
-    const GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
-    if (!uri)
-        return {};
-    GtkPrintSettings* current = webkit_print_operation_get_print_settings(op);
-    const auto settings =
-        GObjectPtr<GtkPrintSettings>::adopt(current ? gtk_print_settings_copy(current) : gtk_print_settings_new());
-    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-    webkit_print_operation_set_print_settings(op, settings.get());
-    return uri.get();
+    if (const GCharPtr uri{g_filename_to_uri(path.get(), nullptr, nullptr)})
+        settings->set(GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    return settings;
 }
 
 // A file the user printed to elsewhere than proposed sets the folder for the
@@ -221,33 +218,20 @@ void print_page(EngineServices& services, WebKitWebView* view)
 {
     if (!has_document(view))
         return;
+    // Held while the dialog runs its own loop, in which the page may close.
+    auto held = GObjectPtr<WebKitWebView>::retain(view);
+    const Glib::RefPtr<Gtk::PrintSettings> proposal = propose_print_file(services, view);
+    const std::optional<PrintChoice> choice = services.dialogs().ask_print(parent_of(view), proposal, services.page_setup);
+    if (!choice || !choice->settings || !has_document(view))
+        return; // cancelled: nothing is printed, nor reported
+    // What the user chose stays for the rest of the run.
+    services.print_settings = choice->settings;
+    if (choice->page_setup)
+        services.page_setup = choice->page_setup;
+    remember_print_file(services, proposal->get(GTK_PRINT_SETTINGS_OUTPUT_URI));
     std::unique_ptr<PrintJob> job = start_job(services, view, {});
-    WebKitPrintOperation* op = job->operation.get();
-    const std::string proposed_file = propose_print_file(services, op, view);
-    if (Glib::RefPtr<Gtk::PrintSettings> preset = services.dialogs().print_without_dialog()) {
-        // As if chosen in the dialog, over what it would have proposed.
-        gtk_print_settings_foreach(
-            preset->gobj(),
-            [](const gchar* key, const gchar* value, gpointer to) {
-                gtk_print_settings_set(static_cast<GtkPrintSettings*>(to), key, value);
-            },
-            webkit_print_operation_get_print_settings(op));
-        job.release();
-        webkit_print_operation_print(op);
-        return;
-    }
-    Gtk::Window* parent = parent_of(view);
-    if (webkit_print_operation_run_dialog(op, parent ? parent->gobj() : nullptr) ==
-        WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
-        job.release();
-        // What the user chose stays for the rest of the run.
-        services.print_settings = Glib::wrap(webkit_print_operation_get_print_settings(op), true);
-        services.page_setup = Glib::wrap(webkit_print_operation_get_page_setup(op), true);
-        remember_print_file(services, proposed_file);
-        return;
-    }
-    // Cancelled: nothing will be printed, nor reported.
-    g_signal_handlers_disconnect_by_data(op, job.get());
+    // The job ends in on_print_finished().
+    webkit_print_operation_print(job.release()->operation.get());
 }
 
 void preview_page(EngineServices& services, WebKitWebView* view)

@@ -24,6 +24,11 @@ struct SaveTarget {
     SaveFormat format = SaveFormat::CompletePage;
 };
 
+struct PrintChoice {
+    Glib::RefPtr<Gtk::PrintSettings> settings; // the printer's name among them
+    Glib::RefPtr<Gtk::PageSetup> page_setup;
+};
+
 class PaneDialogs {
 public:
     virtual ~PaneDialogs() = default;
@@ -46,9 +51,11 @@ public:
     // Tells the user that something they asked for failed, and why.
     virtual void tell_failure(Gtk::Window* parent, const std::string& message) = 0;
 
-    // Settings to print with at once, without the print dialog; null to show
-    // the print dialog. The real dialogs always show it.
-    virtual Glib::RefPtr<Gtk::PrintSettings> print_without_dialog() { return {}; }
+    // The print dialog, starting from the settings and the page setup of the
+    // run (either may be null): the printer, its settings and the page setup
+    // chosen; nothing when cancelled.
+    virtual std::optional<PrintChoice> ask_print(Gtk::Window* parent, const Glib::RefPtr<Gtk::PrintSettings>& settings,
+                                                 const Glib::RefPtr<Gtk::PageSetup>& page_setup) = 0;
 };
 
 // The GTK dialogs, in Chinese.

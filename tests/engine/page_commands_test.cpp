@@ -138,6 +138,7 @@ TEST_F(PageCommandsTest, WithoutADocumentTheCommandsDoNothing)
     test::run_loop_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(dialogs->suggested_save_names.empty());
     EXPECT_EQ(dialogs->page_setups_asked, 0);
+    EXPECT_EQ(dialogs->prints_asked, 0);
     EXPECT_EQ(engine->preview_count(), 0u);
 }
 

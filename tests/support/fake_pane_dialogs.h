@@ -37,7 +37,19 @@ public:
         return page_setup_answer;
     }
     void tell_failure(Gtk::Window*, const std::string& message) override { failures.push_back(message); }
-    Glib::RefPtr<Gtk::PrintSettings> print_without_dialog() override { return print_settings; }
+    // As if print_settings were chosen in the dialog, over what it proposed;
+    // cancelled when there are none.
+    std::optional<PrintChoice> ask_print(Gtk::Window*, const Glib::RefPtr<Gtk::PrintSettings>& proposed,
+                                         const Glib::RefPtr<Gtk::PageSetup>& page_setup) override
+    {
+        ++prints_asked;
+        if (!print_settings)
+            return std::nullopt;
+        auto chosen = proposed ? Glib::wrap(gtk_print_settings_copy(proposed->gobj())) : Gtk::PrintSettings::create();
+        print_settings->setting_foreach(
+            [&](const Glib::ustring& key, const Glib::ustring& value) { chosen->set(key, value); });
+        return PrintChoice{chosen, page_setup};
+    }
 
     // Runs while a download's target is asked for.
     std::function<void()> while_asking;
@@ -51,6 +63,7 @@ public:
     std::vector<std::string> folders_asked; // by the save and the download dialogs, in order
     std::vector<std::string> failures;
     int page_setups_asked = 0;
+    int prints_asked = 0;
 
 private:
     template <class T>

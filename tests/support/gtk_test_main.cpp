@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
+#include <gtkmm/settings.h>
 
 int main(int argc, char** argv)
 {
     vesko::use_chinese_session();
     testing::InitGoogleTest(&argc, argv);
     Gtk::Main kit(argc, argv);
+    // The tests print to files only: the machine's printers (and the system
+    // bus that finding them needs) are none of their business.
+    Gtk::Settings::get_default()->property_gtk_print_backends() = "file";
     g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
-// The real save dialog the pane asks through, answered from the loop, and the
-// print preview's keys.
+// The real save and print dialogs the pane asks through, answered from the
+// loop, and the print preview's keys.
 
 #include "browser/pane_dialogs.h"
 #include "browser/print_preview.h"
@@ -7,9 +7,11 @@
 #include "tests/support/scratch_folder.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/convert.h>
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/printunixdialog.h>
 
 namespace vesko {
 namespace {
@@ -72,6 +74,87 @@ TEST(PrintPreviewTest, EscClosesIt)
         test::send_key(preview, GDK_KEY_Escape);
         EXPECT_TRUE(test::wait_until([&] { return !preview.get_visible(); }));
     }
+}
+
+Gtk::PrintUnixDialog* open_print_dialog()
+{
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<Gtk::PrintUnixDialog*>(w); dialog && dialog->get_visible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+GtkWidget* find_notebook(GtkWidget* widget)
+{
+    if (GTK_IS_NOTEBOOK(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer out) {
+                auto* found = static_cast<GtkWidget**>(out);
+                if (!*found)
+                    *found = find_notebook(child);
+            },
+            &found);
+    }
+    return found;
+}
+
+// As a screen reader does: each tab's name is asked again whenever its state
+// changes, up to its last change as the dialog goes. Returns the tabs watched.
+int watch_tabs_as_a_screen_reader(Gtk::Widget& dialog)
+{
+    GtkWidget* notebook = find_notebook(GTK_WIDGET(dialog.gobj()));
+    if (!notebook)
+        return 0;
+    AtkObject* tabs = gtk_widget_get_accessible(notebook);
+    const int count = atk_object_get_n_accessible_children(tabs);
+    for (int i = 0; i < count; ++i) {
+        AtkObject* tab = atk_object_ref_accessible_child(tabs, i);
+        g_signal_connect(tab, "state-change",
+                         G_CALLBACK(+[](AtkObject* changed, gchar*, gboolean) { atk_object_get_name(changed); }), nullptr);
+        g_object_unref(tab); // the notebook's accessible keeps it
+    }
+    return count;
+}
+
+// The print dialog starts from the printer and settings it is given and answers
+// with what was chosen; closing it while a screen reader watches its tabs
+// logs nothing (a critical would end this test).
+TEST(PrintDialogTest, StartsFromTheRunsPrinterAndClosesQuietlyUnderAScreenReader)
+{
+    auto dialogs = make_gtk_pane_dialogs();
+    test::ScratchFolder folder;
+    const std::string proposed = Glib::filename_to_uri(folder.file("网页.pdf"));
+    auto settings = Gtk::PrintSettings::create();
+    settings->set_printer("Print to File");
+    settings->set(GTK_PRINT_SETTINGS_OUTPUT_URI, proposed);
+    std::string title;
+    int tabs = 0;
+    int waits = 0;
+    constexpr int most_waits = 200; // 20 s for the printers to be listed
+    Glib::signal_timeout().connect([&] {
+        Gtk::PrintUnixDialog* dialog = open_print_dialog();
+        if (!dialog)
+            return ++waits < most_waits;
+        if (!dialog->get_selected_printer() && ++waits < most_waits)
+            return true;
+        title = dialog->get_title();
+        tabs = watch_tabs_as_a_screen_reader(*dialog);
+        dialog->response(Gtk::RESPONSE_OK);
+        return false;
+    }, 100);
+    const std::optional<PrintChoice> choice = dialogs->ask_print(nullptr, settings, {});
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(title, "打印");
+    EXPECT_GE(tabs, 2);
+    ASSERT_TRUE(choice->settings);
+    EXPECT_EQ(choice->settings->get_printer(), "Print to File");
+    EXPECT_EQ(choice->settings->get(GTK_PRINT_SETTINGS_OUTPUT_URI), proposed);
+    EXPECT_TRUE(choice->page_setup);
 }
 
 } // namespace
