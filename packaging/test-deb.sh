@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack, checks its control fields and contents,
-# installs it, starts the installed program under the current DISPLAY until its
-# window shows, and removes it again.
+# runs lintian on it, installs it, starts the installed program under the
+# current DISPLAY until its window shows, and removes it again.
 #
 # dpkg changes the real system only when running as root with CI=true or
 # VESKO_DEB_INSTALL=1, and only when vesko is not installed already; otherwise
@@ -70,6 +70,9 @@ for path in ./usr/bin/vesko \
             ./usr/lib/vesko/locale/zh_CN.UTF-8/LC_CTYPE \
             ./usr/share/applications/org.vesko.Browser.desktop \
             ./usr/share/metainfo/org.vesko.Browser.metainfo.xml \
+            ./usr/share/doc/vesko/copyright \
+            ./usr/share/doc/vesko/changelog.gz \
+            ./usr/share/man/man1/vesko.1.gz \
             $icons/{16x16,32x32,48x48,64x64,96x96,128x128}/apps/vesko.png \
             $icons/scalable/apps/vesko.svg; do
   grep -qxF "$path" <<<"$paths" || fail "package lacks $path"
@@ -78,6 +81,20 @@ outside="$(grep -v -e '^\./$' -e '^\./usr/' <<<"$paths" || true)"
 [ -z "$outside" ] || fail "package has files outside /usr: $outside"
 grep -E '^-rwxr-xr-x root/root .* \./usr/bin/vesko$' <<<"$listing" >/dev/null \
   || fail "usr/bin/vesko is not an executable owned by root: $(grep 'usr/bin/vesko' <<<"$listing")"
+
+# The changelog's latest entry is this version.
+changelog_version="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vesko/changelog.gz | gunzip \
+  | dpkg-parsechangelog -l - -S Version)"
+[ "$changelog_version" = "$version" ] \
+  || fail "the changelog's latest entry is $changelog_version, the package $version: add an entry"
+
+# --- lintian --------------------------------------------------------------------
+# Debian's own checks: no error; its warnings, if any, are shown.
+if ! lintian_report="$(lintian --fail-on error --display-level '>=warning' "$deb")"; then
+  echo "$lintian_report" >&2
+  fail "lintian reports errors"
+fi
+echo "lintian: ${lintian_report:-no errors, no warnings}"
 
 # --- install ------------------------------------------------------------------
 use_dpkg=0

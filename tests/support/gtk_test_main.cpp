@@ -12,6 +12,9 @@ int main(int argc, char** argv)
 {
     vesko::use_chinese_session();
     testing::InitGoogleTest(&argc, argv);
+    // Like the program, the tests keep no settings on disk: what the file
+    // chooser remembers stays in memory.
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
     Gtk::Main kit(argc, argv);
     // The tests print to files only: the machine's printers (and the system
     // bus that finding them needs) are none of their business.
