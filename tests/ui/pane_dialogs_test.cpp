@@ -129,8 +129,11 @@ TEST(PrintDialogTest, StartsFromTheRunsPrinterAndClosesQuietlyUnderAScreenReader
     auto dialogs = make_gtk_pane_dialogs();
     test::ScratchFolder folder;
     const std::string proposed = Glib::filename_to_uri(folder.file("网页.pdf"));
+    // The file printer goes by GTK's own name for it, in the language of the
+    // session.
+    const std::string file_printer = g_dgettext("gtk30", "Print to File");
     auto settings = Gtk::PrintSettings::create();
-    settings->set_printer("Print to File");
+    settings->set_printer(file_printer);
     settings->set(GTK_PRINT_SETTINGS_OUTPUT_URI, proposed);
     std::string title;
     int tabs = 0;
@@ -152,7 +155,7 @@ TEST(PrintDialogTest, StartsFromTheRunsPrinterAndClosesQuietlyUnderAScreenReader
     EXPECT_EQ(title, "打印");
     EXPECT_GE(tabs, 2);
     ASSERT_TRUE(choice->settings);
-    EXPECT_EQ(choice->settings->get_printer(), "Print to File");
+    EXPECT_EQ(choice->settings->get_printer(), file_printer);
     EXPECT_EQ(choice->settings->get(GTK_PRINT_SETTINGS_OUTPUT_URI), proposed);
     EXPECT_TRUE(choice->page_setup);
 }
