@@ -253,6 +253,25 @@ void MainMenu::set_flag(int row, bool State::*flag, bool value)
         apply(*w, row);
 }
 
+namespace {
+
+// GTK grabs the pointer and the keyboard for a popup by the event that asked
+// for it. A popup asked for with no event under way (an assistive
+// technology's action on the toolbar's arrow, say) is given a press of the
+// pointer now, on `window`.
+GdkEvent* popup_trigger(GdkWindow* window)
+{
+    if (GdkEvent* current = gtk_get_current_event())
+        return current;
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(window));
+    press->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+    return press;
+}
+
+} // namespace
+
 void MainMenu::popup_submenu(int row, int x, int y)
 {
     if (!valid(row) || m_open_popup)
@@ -276,9 +295,12 @@ void MainMenu::popup_submenu(int row, int x, int y)
     auto loop = Glib::MainLoop::create();
     popup.signal_deactivate().connect([&] { loop->quit(); });
     m_open_popup = &popup;
-    if (window)
+    if (window) {
+        GdkEvent* trigger = popup_trigger(window->gobj());
         popup.popup_at_rect(window, Gdk::Rectangle(x - ox, y - oy, 1, 1), Gdk::GRAVITY_NORTH_WEST,
-                            Gdk::GRAVITY_NORTH_WEST, nullptr);
+                            Gdk::GRAVITY_NORTH_WEST, trigger);
+        gdk_event_free(trigger);
+    }
     if (popup.get_visible())
         loop->run();
     m_open_popup = nullptr;

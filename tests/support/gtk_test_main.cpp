@@ -20,5 +20,10 @@ int main(int argc, char** argv)
     // bus that finding them needs) are none of their business.
     Gtk::Settings::get_default()->property_gtk_print_backends() = "file";
     g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
+    // So are the toolkit's warnings about how it is used. Those of the
+    // engine's own libraries, about the machine (no accessibility bus, say),
+    // are not the program's doing.
+    for (const char* domain : {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "gtkmm", "glibmm"})
+        g_log_set_fatal_mask(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
     return RUN_ALL_TESTS();
 }
