@@ -45,12 +45,13 @@ def page(title, body="", head=""):
 
 
 def page_title(data):
-    """The title a document.title would give: entities read, white space folded."""
+    """The title a document.title would give: entities read, ASCII white
+    space folded (a no-break space stays)."""
     m = TITLE.search(data[:200000])
     if not m:
         return None
     text = html.unescape(m.group(1).decode("utf-8", "replace"))
-    return " ".join(text.split())
+    return " ".join(re.split(r"[ \t\n\f\r]+", text)).strip(" ")
 
 
 def five_hundred_pages():

@@ -163,7 +163,7 @@ class Reader:
 
     def button(self, tooltip, part=0):
         """A toolbar button by its tooltip; part 1 is a drop-down's arrow."""
-        matching = [b for b in self.buttons if tooltip in (b.name, b.description)]
+        matching = [b for b in self.buttons if tooltip in (b.name or "") or tooltip in (b.description or "")]
         matching.sort(key=lambda b: (extents(b) or (0,))[0])
         if len(matching) <= part:
             raise Gone("no toolbar button %s" % tooltip)

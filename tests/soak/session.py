@@ -160,6 +160,17 @@ class Session:
             return 0
         return sum(read_pss_kib(p) for p in [self.app.pid] + descendants(self.app.pid))
 
+    def pss_by_process_kib(self):
+        """The tree's PSS by process name (several web processes add up)."""
+        if not self.program_running():
+            return {}
+        table = process_table()
+        found = {}
+        for pid in [self.app.pid] + descendants(self.app.pid):
+            name = table.get(pid, (0, "?"))[1]
+            found[name] = found.get(name, 0) + read_pss_kib(pid)
+        return found
+
     def web_processes(self):
         table = process_table()
         return [p for p in descendants(self.app.pid) if table.get(p, (0, ""))[1].startswith("WebKitWebProces")]

@@ -140,8 +140,12 @@ class Run:
         samples = []
         for _ in range(5):
             self.reader.pump(1.0)
-            samples.append(self.session.tree_pss_kib())
-        return sorted(samples)[len(samples) // 2]
+            samples.append((self.session.tree_pss_kib(), self.session.pss_by_process_kib()))
+        samples.sort(key=lambda s: s[0])
+        total, parts = samples[len(samples) // 2]
+        self.figures.setdefault("pss_parts", []).append(
+            ", ".join("%s %d" % (name, kib // 1024) for name, kib in sorted(parts.items())))
+        return total
 
     # --- the run -----------------------------------------------------------------------
 
@@ -287,6 +291,7 @@ def report(run, ok):
             mib("pss_warmup_kib"), mib("pss_warmup_peak_kib"), mib("pss_bound_kib"), mib("pss_end_kib")),
         "  invariant failures: %d%s" % (len(run.failures), "".join(
             "\n    #%d %s: %s" % (i, inv, brief(p)) for i, inv, p in run.failures)),
+        "  PSS by process (MiB), after warm-up and at the end: %s" % " / ".join(f.get("pss_parts", [])),
         "  standard error: %d lines" % len(run.stderr_lines),
     ]
     text = "\n".join(lines)
