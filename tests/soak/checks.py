@@ -26,7 +26,13 @@ LONG_TITLE = 500
 CUT_MARKS = ("…", "\ufffd")
 NAVIGATING = "正在转向 “"
 READY = "就绪"
-CRITICAL = re.compile(r"\b(CRITICAL|ERROR)\b\s*\*\*|-CRITICAL\b|\*\*\s*ERROR")
+# GLib's message lines: "(program:pid): Domain-CRITICAL **: …", or without a
+# domain "** (program:pid): CRITICAL **: …".
+CRITICAL = re.compile(r"\((?P<who>[^():]*):(?P<pid>\d+)\): (?:(?P<domain>[\w-]+)-)?(?:CRITICAL|ERROR) \*\*")
+# The toolkit's own domains: a critical of theirs from any process is ours to
+# answer for. Other libraries' criticals in the engine's own processes (its
+# network process's libsoup) are told in the report, not failed on.
+TOOLKIT = re.compile(r"^(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO|Gio|Atk|Pango|GdkPixbuf|cairo)$")
 
 
 def shortened(caption, title):
@@ -183,7 +189,13 @@ class Checks:
         self.stderr_offset += len(new)
         lines = new.decode("utf-8", "replace").splitlines()
         self.run.stderr_lines.extend(lines)
-        bad = [line for line in lines if CRITICAL.search(line)]
+        bad = []
+        for line in lines:
+            m = CRITICAL.search(line)
+            if not m:
+                continue
+            ours = int(m.group("pid")) == self.run.session.app.pid or TOOLKIT.match(m.group("domain") or "GLib")
+            (bad if ours else self.run.engine_criticals).append(line)
         return "standard error: %s" % bad[0] if bad else None
 
     def files(self):

@@ -57,6 +57,7 @@ class Run:
         self.text_size = None
         self.save_count = self.download_count = self.crashes_caused = 0
         self.key_delays, self.pss_samples, self.stderr_lines, self.told = [], [], [], []
+        self.engine_criticals = []
         self.figures = {}
         self.failures = []
 
@@ -292,7 +293,9 @@ def report(run, ok):
         "  invariant failures: %d%s" % (len(run.failures), "".join(
             "\n    #%d %s: %s" % (i, inv, brief(p)) for i, inv, p in run.failures)),
         "  PSS by process (MiB), after warm-up and at the end: %s" % " / ".join(f.get("pss_parts", [])),
-        "  standard error: %d lines" % len(run.stderr_lines),
+        "  standard error: %d lines; criticals of other libraries in the engine's processes: %d%s" % (
+            len(run.stderr_lines), len(run.engine_criticals),
+            "".join("\n    " + brief(line) for line in sorted(set(run.engine_criticals)))),
     ]
     text = "\n".join(lines)
     print(text)
