@@ -122,9 +122,15 @@ class Reader:
         self.menu = [a for a in everything if a.getRole() in MENU_ROLES]
         # Items by the caption of the menu that holds them; titles in the bar are not items.
         self.items = {}
+        self.holder = {}
         for a in self.menu:
-            if a.parent.getRole() == pyatspi.ROLE_MENU:
-                self.items.setdefault(plain(a.parent.name), []).append(a)
+            holder = a.parent
+            # A submenu may stand between an item and the named item that opens it.
+            while holder.getRole() == pyatspi.ROLE_MENU and not holder.name:
+                holder = holder.parent
+            if holder.getRole() == pyatspi.ROLE_MENU:
+                self.items.setdefault(plain(holder.name), []).append(a)
+                self.holder[a] = holder
         self.buttons = [a for a in everything if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
         label = [a for a in everything if text_of(a) == STATUS_LABEL][0]
         # The message is the status bar's other label.
@@ -140,7 +146,7 @@ class Reader:
 
     def menu_item(self, caption, within=None):
         for a in self.menu:
-            if names_match(a.name, caption) and (within is None or names_match(a.parent.name, within)):
+            if names_match(a.name, caption) and (within is None or names_match(self.holder.get(a, a.parent).name, within)):
                 return a
         raise Gone("no menu item %s" % caption)
 
