@@ -210,5 +210,14 @@ def open_from_page(run, r):
     pane = run.reader.pane_rect()
     if pane is None:
         return "open windows from a click: no page"
+    before = len(run.user.windows())
     run.screen.click(pane[0] + 50, pane[1] + 50)
-    return "the opener page, clicked"
+    # The windows the click opens show one after another, each taking the
+    # focus as it comes; a user waits for them before going on.
+    count, quiet, end = before, 0.0, time.monotonic() + 15
+    while quiet < 1.5 and time.monotonic() < end:
+        run.reader.pump(0.3)
+        now = len(run.user.windows())
+        quiet = quiet + 0.3 if now == count else 0.0
+        count = now
+    return "the opener page, clicked: %d windows opened" % (count - before)

@@ -103,8 +103,12 @@ class Screen:
         self._xdotool("key", "--clearmodifiers", "--delay", 60, *keys)
 
     def type(self, text):
-        # A quick typist: a key every 30 ms.
-        self._xdotool("type", "--clearmodifiers", "--delay", 30, "--", text)
+        # A quick typist: a key every 30 ms. A character the keyboard map
+        # lacks is typed through a key mapped for it alone and mapped back
+        # after; typed that quickly, the program may read the key after the
+        # map has moved on, so such text goes slower.
+        delay = 30 if text.isascii() else 200
+        self._xdotool("type", "--clearmodifiers", "--delay", delay, "--", text)
 
     def move(self, x, y):
         self._xdotool("mousemove", int(x), int(y))

@@ -125,14 +125,19 @@ class User:
         return not self.menu_open()
 
     def open_menu(self, title, by_keys):
-        self.focus_main()
-        if by_keys:
-            self.screen.key("alt+" + mnemonic(title))
-        else:
-            self.click(self.reader.menu_item(title))
         first = self.reader.items_of(title)
-        if not self.reader.wait(lambda: any(self.reader.showing(a) for a in first), SHOW_BOUND_S):
-            raise Unexpected("the menu %s did not open" % title)
+        for _ in range(2):
+            self.focus_main()
+            if by_keys:
+                self.screen.key("alt+" + mnemonic(title))
+            else:
+                self.click(self.reader.menu_item(title))
+            if self.reader.wait(lambda: any(self.reader.showing(a) for a in first), SHOW_BOUND_S):
+                return
+            # A window that showed meanwhile took the focus, and a menu
+            # closes when its window loses it: the user tries again.
+            self.close_menus()
+        raise Unexpected("the menu %s did not open" % title)
 
     def choose(self, path, by_keys):
         """Chooses a menu item by its path of captions from the menu bar."""
