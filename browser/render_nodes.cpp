@@ -49,6 +49,13 @@ bool has_drawing_gpu(const std::vector<RenderNode>& nodes)
     });
 }
 
+RenderChoice render_choice(bool drawing_gpu)
+{
+    if (drawing_gpu)
+        return {};
+    return {.accelerated = false, .dmabuf_renderer = false, .overlay_scrollbars = false};
+}
+
 std::vector<RenderNode> machine_render_nodes()
 {
     std::vector<RenderNode> nodes;

@@ -22,6 +22,26 @@ struct RenderNode {
 // took some 60 MiB more.
 bool has_drawing_gpu(const std::vector<RenderNode>& nodes);
 
+// How the engine draws for the whole run, decided by whether the machine has a
+// GPU that draws.
+struct RenderChoice {
+    // Pages may be composited by the GPU (the engine decides per page); else never.
+    bool accelerated = true;
+    // The window shows the page's frames through the engine's DMA-BUF renderer.
+    // Without a GPU it only costs: at the first view it sets up EGL and
+    // compiles GL shaders in software in the window's process, before the page
+    // is even asked for (some 30-40 ms of CPU there, and the page asked for and
+    // ready 0.1-0.15 s later on a loaded two-core machine). Off, frames come
+    // through shared memory, as they do anyway when nothing is accelerated.
+    bool dmabuf_renderer = true;
+    // GTK's overlay scrollbars; see apply_engine_render_policy().
+    bool overlay_scrollbars = true;
+
+    bool operator==(const RenderChoice&) const = default;
+};
+
+RenderChoice render_choice(bool drawing_gpu);
+
 // The render nodes of this machine, read from /dev/dri and /sys/class/drm.
 std::vector<RenderNode> machine_render_nodes();
 

@@ -19,7 +19,9 @@ TEST(ProgressPercent, RoundsHalvesAwayFromZeroAndDoesNotClamp)
     EXPECT_EQ(progress_percent(2.5), 250);
 }
 
-TEST(RenderPolicy, OnlyARenderNodeThatCanDrawCountsAsAGpu)
+// Without a GPU that draws, the engine draws nothing on one: not accelerated,
+// no DMA-BUF renderer, classic scrollbars; with one, the engine's own ways.
+TEST(RenderPolicy, OnlyARenderNodeThatCanDrawGivesTheEngineItsGpuWays)
 {
     struct Case {
         std::vector<RenderNode> nodes;
@@ -42,6 +44,10 @@ TEST(RenderPolicy, OnlyARenderNodeThatCanDrawCountsAsAGpu)
         for (const RenderNode& n : c.nodes)
             shown += n.driver + (n.usable ? "+" : "-") + (n.virtio_3d ? "3d " : " ");
         EXPECT_EQ(has_drawing_gpu(c.nodes), c.gpu) << shown;
+        const RenderChoice choice = render_choice(has_drawing_gpu(c.nodes));
+        EXPECT_EQ(choice.accelerated, c.gpu) << shown;
+        EXPECT_EQ(choice.dmabuf_renderer, c.gpu) << shown;
+        EXPECT_EQ(choice.overlay_scrollbars, c.gpu) << shown;
     }
 }
 
