@@ -1,6 +1,9 @@
 /* The floor the benchmarks compare the browser with: the smallest program on
  * the same stack. One 649 x 447 window holding one web view with the engine's
- * default settings and default context, opening the address given as argv[1].
+ * default settings and default context, opening the address given as its last
+ * argument. With --sandbox first, the context's sandbox is on, as it always is
+ * in the browser: the best floor, which scripts/bench runs with the renderer
+ * settings that measure best on the machine (set in its environment).
  * The window is presented, so that it has the focus as the browser's has: the
  * engine keeps more memory for the page of an active window than of an
  * inactive one.
@@ -38,19 +41,26 @@ static gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer d
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: floor ADDRESS   (then \"load ADDRESS\" lines on stdin)\n");
+    const gboolean sandbox = argc == 3 && strcmp(argv[1], "--sandbox") == 0;
+    if (argc != 2 && !sandbox) {
+        fprintf(stderr, "usage: floor [--sandbox] ADDRESS   (then \"load ADDRESS\" lines on stdin)\n");
         return 2;
     }
+    const char* address = argv[argc - 1];
     gtk_init(&argc, &argv);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 649, 447);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-    GtkWidget* view = webkit_web_view_new();
+    /* The default context, as webkit_web_view_new() would take it; the
+     * sandbox must be set before the context's first web process starts. */
+    WebKitWebContext* context = webkit_web_context_get_default();
+    if (sandbox)
+        webkit_web_context_set_sandbox_enabled(context, TRUE);
+    GtkWidget* view = webkit_web_view_new_with_context(context);
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address);
     gtk_widget_show_all(window);
     /* As any program presents its main window: shown and given the focus. */
     gtk_window_present(GTK_WINDOW(window));

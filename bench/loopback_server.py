@@ -7,10 +7,11 @@ Pages /p/K (K = 0..19) are about 200 KB of HTML each: a style sheet, a table,
 a script and five pictures (four PNGs and an SVG), all generated here and all
 served with "Cache-Control: no-store", so every visit fetches everything again.
 
-The page's script fetches /b/load?r=R&n=N from its onload handler and
-/b/paint?r=R&n=N two animation frames later, R and N being copied from the
-page's own query. The server notes time.monotonic() (CLOCK_MONOTONIC, the
-clock the driver uses too) as each beacon arrives.
+Every page starts with the beacon script (see real_pages), which fetches
+/b/content, /b/load and /b/paint with R and N copied from the page's own query
+(r=R&n=N). The server notes time.monotonic() (CLOCK_MONOTONIC, the clock the
+driver uses too) as each beacon arrives; for /b/content, the moment of the
+paint it reports. Under /doc/ it serves the real pages of real_pages.py.
 """
 
 import argparse
@@ -20,6 +21,8 @@ import threading
 import time
 import urllib.parse
 import zlib
+
+import real_pages
 
 PAGE_COUNT = 20
 
@@ -74,7 +77,7 @@ def make_svg(seed):
 
 
 def make_script(k):
-    return f"""// Page {k}: totals the table, then reports onload and the first frames.
+    return f"""// Page {k}: totals the table; the beacon script reports its times.
 // With "to=M" in its query, page n opens page n + 1 once its load is over,
 // until n is M: a chain of navigations that needs no driver in between.
 (function () {{
@@ -86,10 +89,6 @@ def make_script(k):
     document.getElementById('total').textContent = String(sum);
   }});
   window.addEventListener('load', function () {{
-    fetch('/b/load' + q, {{cache: 'no-store'}});
-    requestAnimationFrame(function () {{
-      requestAnimationFrame(function () {{ fetch('/b/paint' + q, {{cache: 'no-store'}}); }});
-    }});
     if (n < to)
       setTimeout(function () {{
         location.assign('/p/' + ((n + 1) % {PAGE_COUNT}) + '?r=' + p.get('r') + '&n=' + (n + 1) + '&to=' + to);
@@ -128,7 +127,7 @@ def make_page(k):
 </tbody></table>
 </body></html>
 """
-    return html.encode()
+    return real_pages.with_beacon(html.encode())
 
 
 class Beacons:
@@ -138,8 +137,9 @@ class Beacons:
         self._times = {}
         self._cond = threading.Condition()
 
-    def note(self, kind, run, seq):
-        now = time.monotonic()
+    def note(self, kind, run, seq, ago=0.0):
+        """Notes that the event came now, or `ago` seconds before now."""
+        now = time.monotonic() - ago
         with self._cond:
             self._times.setdefault((kind, run, seq), now)
             self._cond.notify_all()
@@ -160,6 +160,7 @@ class Beacons:
 class LoopbackServer:
     def __init__(self, generated_pages=PAGE_COUNT):
         self.beacons = Beacons()
+        self.real = {}  # the real pages' files, read once
         self.resources = {path: ("text/html; charset=utf-8", html.encode("utf-8"))
                           for path, html in NAMED_PAGES.items()}
         for k in range(generated_pages):
@@ -186,15 +187,16 @@ class LoopbackServer:
                 url = urllib.parse.urlsplit(self.path)
                 if url.path.startswith("/b/"):
                     q = urllib.parse.parse_qs(url.query)
-                    server.beacons.note(url.path[3:], q.get("r", [""])[0], int(q.get("n", ["-1"])[0]))
+                    ago = float(q.get("ago", ["0"])[0]) / 1000.0
+                    server.beacons.note(url.path[3:], q.get("r", [""])[0], int(q.get("n", ["-1"])[0]), ago)
                     self._send(204, "text/plain", b"")
                     return
-                if url.path.startswith("/p/"):
+                if url.path.startswith("/p/") or (url.path.startswith("/doc/") and url.path.endswith(".html")):
                     # When the page was asked for: splits a figure into the time
                     # before the request and the time the page took.
                     q = urllib.parse.parse_qs(url.query)
                     server.beacons.note("request", q.get("r", [""])[0], int(q.get("n", ["-1"])[0]))
-                found = server.resources.get(url.path)
+                found = server.resources.get(url.path) or server.real_file(url.path)
                 if found is None:
                     self._send(404, "text/plain", b"not here")
                 else:
@@ -216,6 +218,13 @@ class LoopbackServer:
         self.port = self._httpd.server_address[1]
         self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
 
+    def real_file(self, path):
+        if not path.startswith("/doc/"):
+            return None
+        if path not in self.real:
+            self.real[path] = real_pages.read(path)
+        return self.real[path]
+
     def start(self):
         self._thread.start()
         return self
@@ -229,6 +238,10 @@ class LoopbackServer:
         first page of a chain that goes on by itself up to navigation `to`."""
         chain = f"&to={to}" if to is not None else ""
         return f"http://127.0.0.1:{self.port}/p/{k % PAGE_COUNT}?r={run}&n={seq}{chain}"
+
+    def real_url(self, path, run, seq):
+        """A real page (see real_pages), reporting as navigation seq of the run."""
+        return f"http://127.0.0.1:{self.port}{path}?r={run}&n={seq}"
 
     def page_bytes(self, k):
         """The page with everything it loads, in bytes."""

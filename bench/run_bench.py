@@ -1,208 +1,58 @@
-"""Runs the browser (vesko_shell) and the floor (a bare web view) against the
-loopback test pages, interleaved, and writes bench/RESULTS.md.
+"""Runs the browser (vesko_shell) and two floors (bare web views) against
+loopback pages, interleaved, and writes bench/RESULTS.md (see bench_report).
+
+The floors: one with the engine's defaults, and the best floor, the same view
+with the sandbox on (as the browser always has it) and the renderer settings
+that measure best on this machine (today: the DMA-BUF renderer off). The pages:
+a generated one and real ones (real_pages.py), all with the beacon script at
+the top of their <head>.
 
 Run it under an X server (scripts/bench starts one Xvfb for the whole run).
 Each run starts the program with a fresh HOME, XDG folders and TMPDIR and its
 own session bus, waits first for a quiet machine, and goes through, in one
 process:
 
-  ready       launch -> the first page's onload (its beacon)
-  first paint launch -> two animation frames after that onload (its beacon)
-  memory      PSS of the whole process tree, 1 s after ready
-  idle        CPU time of the tree over 10 s, from max(ready + 1 s, first paint)
-  navigate    the second page asked for -> its onload. Ours: the address is
-              typed into the Address box with xdotool, then the clock starts
-              and Return is pressed. Floor: the clock starts, then the floor
-              is told "load ADDRESS" on its standard input (load_uri)
-  growth      200 further navigations over the 20 pages: the first 20, then
-              180 more, each run as a chain in which every page opens the
-              next from its onload (only a chain's first page is typed in /
-              load_uri'd). PSS after all 200 minus PSS after the first 20,
-              each read 1 s after the last onload of its chain
+  ready         launch -> the first page's onload (its beacon)
+  first content launch -> the page's first contentful paint (the engine's
+                paint timing entry, sent by the beacon)
+  first frame   launch -> two animation frames after that onload (its beacon)
+  memory        PSS of the whole process tree, 1 s after ready
+Generated page only:
+  idle          CPU time of the tree over 10 s, from 15 s after ready (when
+                the Address box's caret has stopped blinking); the browser only
+  navigate      the second page asked for -> its onload. Ours: the address is
+                typed into the Address box with xdotool, then the clock starts
+                and Return is pressed. Floors: the clock starts, then the floor
+                is told "load ADDRESS" on its standard input (load_uri)
+  growth        200 further navigations over the 20 pages: the first 20, then
+                180 more, each run as a chain in which every page opens the
+                next from its onload (only a chain's first page is typed in).
+                PSS after all 200 minus PSS after the first 20, each read 1 s
+                after the last onload of its chain; the browser only
 """
 
 import argparse
-import datetime
-import json
 import os
 import shutil
-import signal
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_report  # noqa: E402
 import loopback_server  # noqa: E402
+from processes import CLK_TCK, ProcessTree, machine_ticks, sleep_until, wait_for_quiet  # noqa: E402
+import real_pages  # noqa: E402
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 BEACON_TIMEOUT = 30.0
 NAV_TIMEOUT = 8.0
 GROWTH_TIMEOUT = 120.0
 GROWTH_FIRST = 20
 GROWTH_ALL = 200
 IDLE_SECONDS = 10.0
-
-
-# --- the process tree ---------------------------------------------------------
-
-def _stat_fields(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        text = f.read()
-    # The command name may hold spaces and parentheses; the fields follow the last ")".
-    return text[text.rindex(")") + 2:].split()
-
-
-def _start_time(pid):
-    try:
-        return int(_stat_fields(pid)[19])
-    except (OSError, ValueError, IndexError):
-        return None
-
-
-class ProcessTree:
-    """A program and every process it started. Remembers each process it has
-    seen (by pid and start time, so that a reused pid is never taken for it)
-    so that none outlives the run."""
-
-    def __init__(self, root):
-        self.root = root
-        self.seen = {}
-
-    def pids(self):
-        children = {}
-        for name in os.listdir("/proc"):
-            if not name.isdigit():
-                continue
-            try:
-                ppid = int(_stat_fields(name)[1])
-            except (OSError, ValueError, IndexError):
-                continue
-            children.setdefault(ppid, []).append(int(name))
-        tree, todo = [], [self.root]
-        while todo:
-            pid = todo.pop()
-            tree.append(pid)
-            todo.extend(children.get(pid, []))
-        for pid in tree:
-            self.seen.setdefault(pid, _start_time(pid))
-        return tree
-
-    def pss_kib(self):
-        total = 0
-        for pid in self.pids():
-            try:
-                with open(f"/proc/{pid}/smaps_rollup") as f:
-                    for line in f:
-                        if line.startswith("Pss:"):
-                            total += int(line.split()[1])
-                            break
-            except OSError:
-                pass  # gone in the meantime
-        return total
-
-    def cpu_ticks(self):
-        total = 0
-        for pid in self.pids():
-            try:
-                fields = _stat_fields(pid)
-                total += int(fields[11]) + int(fields[12])  # utime, stime
-            except (OSError, ValueError, IndexError):
-                pass
-        return total
-
-    def alive(self):
-        return [pid for pid, started in self.seen.items() if started is not None and _start_time(pid) == started]
-
-    def end(self, process, grace=5.0):
-        """Asks the program to end, then ends whatever of the tree is left."""
-        self.pids()
-        if process.poll() is None:
-            process.terminate()
-        try:
-            process.wait(timeout=grace)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        deadline = time.monotonic() + grace
-        while self.alive() and time.monotonic() < deadline:
-            time.sleep(0.05)
-        for pid in self.alive():
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        deadline = time.monotonic() + grace
-        while self.alive() and time.monotonic() < deadline:
-            time.sleep(0.05)
-
-
-def machine_ticks():
-    """(busy, total) CPU ticks of the whole machine since boot."""
-    with open("/proc/stat") as f:
-        fields = [int(x) for x in f.readline().split()[1:]]
-    idle = fields[3] + fields[4]  # idle, iowait
-    total = sum(fields[:8])
-    return total - idle, total
-
-
-# Shared libraries whose pages a run's PSS shares with any other process that
-# maps them: another browser engine or another X server (its GLX loads the
-# software GL stack) running beside the benchmark changes the figure.
-SHARED_STACK = ("libwebkit2gtk-4.1", "libLLVM")
-
-
-def foreign_stack_users():
-    """Processes other than this benchmark's X server that map the engine or
-    the GL stack."""
-    ours = set()
-    parent = os.getppid()  # xvfb-run's shell: its children are our X server and us
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            try:
-                if int(_stat_fields(name)[1]) == parent:
-                    ours.add(int(name))
-            except (OSError, ValueError, IndexError):
-                pass
-    users = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit() or int(name) in ours or int(name) == os.getpid():
-            continue
-        try:
-            with open(f"/proc/{name}/maps") as f:
-                if any(lib in f.read() for lib in SHARED_STACK):
-                    users.append(int(name))
-        except OSError:
-            pass
-    return users
-
-
-def wait_for_quiet(limit, threshold=0.10, window=0.5):
-    """Waits, at most `limit` seconds, until no other work keeps the cores busy
-    and no other process shares the engine's libraries: figures taken while a
-    compiler or another engine runs on the two cores mean little. Returns what
-    was still in the way, empty when the machine is quiet."""
-    deadline = time.monotonic() + limit
-    while True:
-        b0, t0 = machine_ticks()
-        time.sleep(window)
-        b1, t1 = machine_ticks()
-        share = (b1 - b0) / max(1, t1 - t0)
-        others = foreign_stack_users()
-        in_the_way = []
-        if share >= threshold:
-            in_the_way.append(f"{100 * share:.0f} % of the cores busy")
-        if others:
-            in_the_way.append(f"{len(others)} other processes mapping the engine or GL libraries")
-        if not in_the_way or time.monotonic() >= deadline:
-            return in_the_way
-
-
-def sleep_until(t):
-    left = t - time.monotonic()
-    if left > 0:
-        time.sleep(left)
+# The Address box's caret blinks for 10 s after the last key (GTK's default).
+IDLE_FROM = 15.0
 
 
 # --- how a page is opened -----------------------------------------------------
@@ -305,19 +155,22 @@ class SessionBus:
         self.process.stdout.close()
 
 
-def run_once(server, program, run_id, growth=True, idle=True):
+def run_once(server, program, run_id, page=None, growth=False, idle=False):
+    """One launch of a program on the generated page (page None) or on a real
+    page (its address on the server); navigation, idle and growth only on the
+    generated page."""
     kind, path, extra_env = program["kind"], program["path"], program.get("env", {})
     root, env = fresh_environment(extra_env)
     bus = SessionBus(env)
     env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
     log = open(os.path.join(root, "log.txt"), "w")
     seq = 0
-    url = server.page_url(0, run_id, seq)
+    url = server.page_url(0, run_id, seq) if page is None else server.real_url(page, run_id, seq)
     result = {}
     failed = False
     m0 = machine_ticks()
     t_launch = time.monotonic()
-    process = subprocess.Popen([path, url], stdin=subprocess.PIPE if kind == "stdin" else subprocess.DEVNULL,
+    process = subprocess.Popen([path, *program.get("args", []), url], stdin=subprocess.PIPE if kind == "stdin" else subprocess.DEVNULL,
                                stdout=log, stderr=subprocess.STDOUT, env=env, cwd=env["HOME"])
     tree = ProcessTree(process.pid)
     driver = (StdinDriver if kind == "stdin" else AddressBoxDriver)(process)
@@ -327,6 +180,10 @@ def run_once(server, program, run_id, growth=True, idle=True):
             raise RuntimeError("the first page never reported onload")
         result["ready"] = t_load - t_launch
         result["request"] = server.beacons.wait("request", run_id, seq, 0) - t_launch
+        t_content = server.beacons.wait("content", run_id, seq, BEACON_TIMEOUT)
+        if t_content is None:
+            raise RuntimeError("the first page never reported its first contentful paint")
+        result["content"] = t_content - t_launch
         t_paint = server.beacons.wait("paint", run_id, seq, BEACON_TIMEOUT)
         if t_paint is None:
             raise RuntimeError("the first page never reported a frame")
@@ -336,7 +193,7 @@ def run_once(server, program, run_id, growth=True, idle=True):
         result["memory"] = tree.pss_kib() / 1024.0
 
         if idle:
-            sleep_until(max(t_load + 1.0, t_paint))
+            sleep_until(max(t_load + IDLE_FROM, t_paint))
             c0, t0 = tree.cpu_ticks(), time.monotonic()
             time.sleep(IDLE_SECONDS)
             c1, t1 = tree.cpu_ticks(), time.monotonic()
@@ -346,6 +203,8 @@ def run_once(server, program, run_id, growth=True, idle=True):
         # share included): the figures' context.
         m1 = machine_ticks()
         result["others"] = 100.0 * max(0, (m1[0] - m0[0]) - tree.cpu_ticks()) / max(1, m1[1] - m0[1])
+        if page is not None:
+            return result
 
         driver.attach()
         seq += 1
@@ -395,212 +254,57 @@ def run_once(server, program, run_id, growth=True, idle=True):
     return result
 
 
-# --- the report --------------------------------------------------------------
+# --- the rounds ---------------------------------------------------------------
 
-FIGURES = [
-    # key, caption, unit, format
-    ("ready", "ready (launch → onload)", "s", "{:.3f}"),
-    ("paint", "first paint (launch → 2 frames after onload)", "s", "{:.3f}"),
-    ("request", "page asked for (launch → its request at the server; no target)", "s", "{:.3f}"),
-    ("navigate", "navigate (Return / load_uri → onload)", "ms", "{:.0f}"),
-    ("memory", "memory (PSS of the tree, 1 s after ready)", "MiB", "{:.1f}"),
-    ("growth", "growth (PSS after 200 navigations − after 20)", "MiB", "{:.1f}"),
-    ("idle", "idle (CPU over 10 s, % of one core)", "%", "{:.2f}"),
-]
+# The renderer settings of the best floor: those that measure best on this
+# machine, a software-drawn one (no GPU).
+BEST_RENDERER = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
 
 
-def summary(values):
-    return statistics.median(values), min(values), max(values)
-
-
-def targets(med, ours, floor):
-    """(text, holds) per figure for the browser, against the floor's medians."""
-    def ratio(key):
-        return med[("ours", key)] / med[("floor", key)] if med[("floor", key)] else float("inf")
-    rules = {
-        "ready": ("≤ 0.90 × floor", lambda: ratio("ready") <= 0.90),
-        "paint": ("≤ 0.35 × floor", lambda: ratio("paint") <= 0.35),
-        "navigate": ("median ≤ 150 ms, max ≤ 300 ms",
-                     lambda: med[("ours", "navigate")] <= 150 and max(ours["navigate"]) <= 300),
-        "memory": ("≤ 0.80 × floor", lambda: ratio("memory") <= 0.80),
-        "growth": ("≤ 5 % of the PSS after 20",
-                   lambda: med[("ours", "growth")] <= 0.05 * statistics.median(ours["growth_base"])),
-        "idle": ("≤ 0.5 %", lambda: med[("ours", "idle")] <= 0.5),
+def programs_of(build):
+    bench = os.path.join(os.path.abspath(build), "bench")
+    return {
+        "ours": {"kind": "address-box", "path": os.path.join(bench, "vesko_shell")},
+        "best": {"kind": "stdin", "path": os.path.join(bench, "floor"), "args": ["--sandbox"],
+                 "env": dict(BEST_RENDERER)},
+        "floor": {"kind": "stdin", "path": os.path.join(bench, "floor")},
     }
-    return {key: (text, rule()) for key, (text, rule) in rules.items()
-            if ours.get(key) and floor.get(key)}
 
 
-def handler_rows(path):
-    with open(path) as f:
-        data = json.load(f)
-    rows = []
-    for b in data["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration":
-            continue
-        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
-        rows.append((b["name"], b["real_time"] * scale, b["cpu_time"] * scale))
-    return rows
-
-
-def write_report(path, results, rounds, growth_rounds, server, handlers, programs, failures, not_quiet, frames=None):
-    med = {}
-    lines = [f"# Benchmark results — {datetime.date.today().isoformat()}", ""]
+def run_page(server, program, run_id, page, growth, idle, failures):
     try:
-        nodes = sorted(n for n in os.listdir("/dev/dri") if n.startswith("renderD"))
-    except OSError:
-        nodes = []
-    gpu = f"DRM render nodes: {', '.join(nodes)}" if nodes else "no DRM render node (no GPU; GL is Mesa llvmpipe)"
-    lines.append(f"Machine: {os.cpu_count()} cores, Xvfb 1280×1024×24, {gpu}; "
-                 f"{rounds} rounds, the first discarded, runs interleaved ours / floor; growth in the "
-                 f"first {min(rounds, growth_rounds)} rounds only (it takes half a minute a run). "
-                 f"Test page: {len(server.resources['/p/0'][1]) // 1024} KiB of HTML, "
-                 f"{server.page_bytes(0) // 1024} KiB with its script and pictures, served with "
-                 "`Cache-Control: no-store` from 127.0.0.1.")
-    lines.append("")
-    lines.append("Figures are median (min – max) over the kept rounds.")
-    lines.append("")
-    kept = {}
-    for name, runs in results.items():
-        keys = {k for r in runs for k in r}
-        kept[name] = {k: [r[k] for r in runs[1:] if k in r] for k in keys}
-    for name in kept:
-        for key, values in kept[name].items():
-            if values:
-                med[(name, key)] = statistics.median(values)
-    verdict = targets(med, kept["ours"], kept["floor"])
-    lines.append("| figure | ours | floor | ours ÷ floor | target | holds |")
-    lines.append("|---|---|---|---|---|---|")
-    for key, caption, unit, fmt in FIGURES:
-        if key not in kept["ours"] or not kept["ours"][key]:
-            continue
-        o, f = summary(kept["ours"][key]), summary(kept["floor"][key])
-        cell = lambda s: f"{fmt.format(s[0])} {unit} ({fmt.format(s[1])} – {fmt.format(s[2])})"
-        ratio = f"{o[0] / f[0]:.2f}" if f[0] > 0 else "–"
-        text, holds = verdict.get(key, ("", None))
-        lines.append(f"| {caption} | {cell(o)} | {cell(f)} | {ratio} | {text} | "
-                     f"{'yes' if holds else 'no' if holds is not None else ''} |")
-    if "growth_base" in kept["ours"] and kept["ours"]["growth_base"]:
-        lines.append("")
-        lines.append(f"PSS after the first 20 navigations: ours "
-                     f"{statistics.median(kept['ours']['growth_base']):.1f} MiB, floor "
-                     f"{statistics.median(kept['floor']['growth_base']):.1f} MiB (medians).")
-    others_cpu = [v for name in ("ours", "floor") for v in kept[name].get("others", [])]
-    if others_cpu:
-        lines.append("")
-        lines.append(f"Other work on the machine while the runs measured (launch to the end of idle, "
-                     f"the driver included), in % of all cores: median {statistics.median(others_cpu):.1f}, "
-                     f"max {max(others_cpu):.1f}.")
-    if not_quiet:
-        lines.append("")
-        lines.append(f"Runs started on a machine that was not quiet ({len(not_quiet)}): " + "; ".join(not_quiet) + ".")
-    if failures:
-        lines.append("")
-        lines.append("Runs that failed and were run again: " + "; ".join(failures) + ".")
-    others = [n for n in kept if n not in ("ours", "floor")]
-    if others:
-        lines.append("")
-        lines.append("Other variants (same rounds):")
-        lines.append("")
-        lines.append("| variant | " + " | ".join(c for k, c, u, f in FIGURES) + " |")
-        lines.append("|---|" + "---|" * len(FIGURES))
-        for n in others:
-            cells = []
-            for key, caption, unit, fmt in FIGURES:
-                v = kept[n].get(key)
-                cells.append(f"{fmt.format(statistics.median(v))} {unit}" if v else "–")
-            lines.append(f"| {n} ({programs[n]['path']} {programs[n].get('env', '')}) | " + " | ".join(cells) + " |")
-    if handlers:
-        lines.append("")
-        lines.append("## Window handlers against a fake pane (Google Benchmark, target under 5 µs each)")
-        lines.append("")
-        lines.append("| handler | real time | CPU time | under 5 µs |")
-        lines.append("|---|---|---|---|")
-        for name, real, cpu in handlers:
-            if name.endswith("Written"):
-                continue
-            lines.append(f"| {name} | {real:.3f} µs | {cpu:.3f} µs | {'yes' if real < 5 else 'no'} |")
-        written = [h for h in handlers if h[0].endswith("Written")]
-        if written:
-            lines.append("")
-            lines.append("The Address box and the caption are written once per turn of the loop, after "
-                         "however many Ready and Title changed events came in it. An event together with "
-                         "that write, as if each event came alone in its turn (no target):")
-            lines.append("")
-            lines.append("| event and write | real time | CPU time |")
-            lines.append("|---|---|---|")
-            for name, real, cpu in written:
-                lines.append(f"| {name} | {real:.3f} µs | {cpu:.3f} µs |")
-    if frames:
-        lines.append("")
-        lines.append("## Frame reports of the web-process module (`bench/frames_cost`)")
-        lines.append("")
-        lines.append("A page of 20 frames loaded again and again in two bare views, turn about: one whose web "
-                     "processes load the browser's module, one the same module without its frame reports; "
-                     "load_uri() → load-finished.")
-        lines.append("")
-        lines.extend(frames.rstrip().splitlines())
-    lines.append("")
-    lines.append("## How it is measured")
-    lines.append("")
-    lines.append("```")
-    lines.append(__doc__.split("process:\n\n", 1)[1].rstrip())
-    lines.append("```")
-    lines.append("")
-    lines.append("The floor (`bench/floor.c`) is one 649×447 window holding one web view with the "
-                 "engine's default settings and context. Times come from `time.monotonic()` in the "
-                 "driver and in the loopback server (one process, one clock); CPU from "
-                 "utime + stime in `/proc/PID/stat`, PSS from `/proc/PID/smaps_rollup`, each summed "
-                 "over the program and every process it started (web, network, sandbox helpers).")
-    lines.append("")
-    lines.append("Each run has its own session bus (`dbus-daemon --session`), as a desktop session has: "
-                 "without one, GLib starts a bus for the whole X display on first use and the "
-                 "accessibility bus it brings leaves later runs pointing at the first run's deleted "
-                 "runtime folder. Both windows have the keyboard focus (the browser presents its window, "
-                 "so does the floor; the driver focuses both again before navigating): the engine keeps "
-                 "far more memory across navigations in an active window than in an inactive one. "
-                 "Before each run the driver waits, up to 20 s, for a quiet machine: cores under 10 % "
-                 "busy and no other process mapping the engine or the GL stack, whose pages PSS would "
-                 "share with it.")
-    lines.append("")
-    with open(path, "w") as f:
-        f.write("\n".join(lines))
-    return "\n".join(lines)
+        return run_once(server, program, run_id, page, growth=growth, idle=idle)
+    except RuntimeError as e:
+        # Told, and run once more: a figure from a broken run means nothing.
+        print(f"bench: {run_id} failed: {e}; running it again", flush=True)
+        failures.append(f"{run_id}: {e}")
+        return run_once(server, program, run_id + "again", page, growth=growth, idle=idle)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="the build folder with vesko_shell, floor, handlers_bench")
-    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--rounds", type=int, default=5, help="rounds, the first of them discarded")
     parser.add_argument("--results", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "RESULTS.md"))
     parser.add_argument("--quiet-wait", type=float, default=20.0,
                         help="seconds to wait at most, before each run, for other work to stop")
-    parser.add_argument("--growth-rounds", type=int, default=4,
-                        help="rounds (from the first) that also measure growth; it takes half a minute a run")
-    parser.add_argument("--no-growth", action="store_true")
-    parser.add_argument("--no-idle", action="store_true")
+    parser.add_argument("--growth-rounds", type=int, default=2,
+                        help="kept rounds that also measure the browser's growth (half a minute each)")
+    parser.add_argument("--idle-rounds", type=int, default=3,
+                        help="kept rounds that also measure the browser's idle CPU (25 s each)")
+    parser.add_argument("--no-real-pages", action="store_true")
     parser.add_argument("--no-handlers", action="store_true")
     parser.add_argument("--no-frames", action="store_true", help="leave out the cost of the frame reports")
-    parser.add_argument("--variant", action="append", default=[], metavar="NAME=KIND:PATH[:KEY=VALUE,...]",
-                        help="another program to run in the same rounds (KIND: stdin or address-box)")
     args = parser.parse_args()
-
-    programs = {
-        "ours": {"kind": "address-box", "path": os.path.join(os.path.abspath(args.build), "bench", "vesko_shell")},
-        "floor": {"kind": "stdin", "path": os.path.join(os.path.abspath(args.build), "bench", "floor")},
-    }
-    for v in args.variant:
-        name, rest = v.split("=", 1)
-        parts = rest.split(":")
-        env = dict(kv.split("=", 1) for kv in parts[2].split(",")) if len(parts) > 2 and parts[2] else {}
-        programs[name] = {"kind": parts[0], "path": parts[1], "env": env}
+    started = time.monotonic()
+    programs = programs_of(args.build)
 
     handlers = None
     if not args.no_handlers:
         out = os.path.join(tempfile.gettempdir(), "vesko_handlers_bench.json")
         subprocess.run([os.path.join(args.build, "bench", "handlers_bench"), f"--benchmark_out={out}",
                         "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
-        handlers = handler_rows(out)
+        handlers = bench_report.handler_rows(out)
 
     frames = None
     if not args.no_frames:
@@ -610,34 +314,36 @@ def main():
                                  os.path.join(build, "bench", "web-process-without-frame-reports")],
                                 check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
 
+    pages = [(bench_report.GENERATED, None)]
+    if not args.no_real_pages:
+        missing = real_pages.missing_pages()
+        if missing:
+            sys.exit("bench: real pages missing (scripts/bench installs them): " + ", ".join(missing))
+        pages += real_pages.REAL_PAGES
     server = loopback_server.LoopbackServer().start()
     print(f"bench: serving on 127.0.0.1:{server.port}", flush=True)
-    results = {name: [] for name in programs}
-    failures = []
-    not_quiet = []
-    started = time.monotonic()
+    results = {(page, name): [] for page, _ in pages for name in programs}
+    failures, not_quiet = [], []
     for rnd in range(args.rounds):
-        growth = not args.no_growth and rnd < args.growth_rounds
-        for name, program in programs.items():
-            run_id = f"{name}{rnd}"
-            in_the_way = wait_for_quiet(args.quiet_wait)
-            if in_the_way:
-                print(f"bench: the machine is not quiet ({', '.join(in_the_way)}); running anyway", flush=True)
-                not_quiet.append(f"round {rnd} {name}: {', '.join(in_the_way)}")
-            try:
-                r = run_once(server, program, run_id, growth=growth, idle=not args.no_idle)
-            except RuntimeError as e:
-                # Told, and run once more: a figure from a broken run means nothing.
-                print(f"bench: round {rnd} {name} failed: {e}; running it again", flush=True)
-                failures.append(f"round {rnd} {name}: {e}")
-                r = run_once(server, program, run_id + "again", growth=growth, idle=not args.no_idle)
-            results[name].append(r)
-            shown = ", ".join(f"{k} {v:.3f}" for k, v in r.items())
-            print(f"bench: round {rnd}{' (discarded)' if rnd == 0 else ''} {name}: {shown}", flush=True)
+        for page, path in pages:
+            for name, program in programs.items():
+                # Idle and growth are the browser's own targets; round 0 is discarded.
+                extra = path is None and name == "ours" and rnd > 0
+                run_id = f"{name}{rnd}p{pages.index((page, path))}"
+                in_the_way = wait_for_quiet(args.quiet_wait)
+                if in_the_way:
+                    print(f"bench: the machine is not quiet ({', '.join(in_the_way)}); running anyway", flush=True)
+                    not_quiet.append(f"round {rnd} {page} {name}: {', '.join(in_the_way)}")
+                r = run_page(server, program, run_id, path, growth=extra and rnd <= args.growth_rounds,
+                             idle=extra and rnd <= args.idle_rounds, failures=failures)
+                results[(page, name)].append(r)
+                shown = ", ".join(f"{k} {v:.3f}" for k, v in r.items())
+                print(f"bench: round {rnd}{' (discarded)' if rnd == 0 else ''} {page} {name}: {shown}", flush=True)
     server.stop()
-    print(f"bench: {time.monotonic() - started:.0f} s of runs", flush=True)
-    print(write_report(args.results, results, args.rounds, 0 if args.no_growth else args.growth_rounds, server, handlers,
-                       programs, failures, not_quiet, frames))
+    took = time.monotonic() - started
+    print(f"bench: {took:.0f} s", flush=True)
+    print(bench_report.write_report(args.results, results, pages, args, server, handlers, frames,
+                                    failures, not_quiet, took, __doc__))
 
 
 if __name__ == "__main__":

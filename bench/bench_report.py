@@ -1,0 +1,204 @@
+"""The table of bench/run_bench.py: bench/RESULTS.md. Whatever follows the
+heading "## Notes" in the file (the reasons for what is still above target,
+written by hand) is kept when the table is written again."""
+
+import datetime
+import json
+import os
+import statistics
+
+GENERATED = "generated page"
+NOTES = "## Notes"
+TARGET_RATIO = 1.03  # to the best floor
+IDLE_TARGET = 0.2    # % of one core
+GROWTH_SHARE = 0.05  # of the PSS after the first 20 navigations
+
+FIGURES = [
+    # key, caption, unit, format
+    ("ready", "ready (launch → onload)", "s", "{:.3f}"),
+    ("content", "first content (launch → first contentful paint)", "s", "{:.3f}"),
+    ("paint", "first frame (launch → 2 frames after onload)", "s", "{:.3f}"),
+    ("request", "page asked for (launch → its request at the server; no target)", "s", "{:.3f}"),
+    ("navigate", "navigate (Return / load_uri → onload)", "ms", "{:.0f}"),
+    ("memory", "memory (PSS of the tree, 1 s after ready)", "MiB", "{:.1f}"),
+    ("growth", "growth (PSS after 200 navigations − after 20; ours only)", "MiB", "{:.1f}"),
+    ("idle", "idle (CPU over 10 s from 15 s after ready, % of one core; ours only)", "%", "{:.2f}"),
+]
+RATIO_FIGURES = ("ready", "content", "paint", "memory")
+REAL_FIGURES = ("ready", "content", "paint", "request", "memory")
+
+
+def summary(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def kept_rounds(runs):
+    """Each figure's values over the rounds but the first."""
+    keys = {k for r in runs for k in r}
+    return {k: [r[k] for r in runs[1:] if k in r] for k in keys}
+
+
+def target(key, ours, best):
+    """(text, holds) of the browser's target for a figure, or None."""
+    if not ours.get(key):
+        return None
+    med = statistics.median(ours[key])
+    if key in RATIO_FIGURES and best.get(key):
+        return f"≤ {TARGET_RATIO:.2f} × best floor", med <= TARGET_RATIO * statistics.median(best[key])
+    if key == "navigate" and best.get(key):
+        return "median ≤ best floor's", med <= statistics.median(best[key])
+    if key == "idle":
+        return f"≤ {IDLE_TARGET} %", med <= IDLE_TARGET
+    if key == "growth" and ours.get("growth_base"):
+        return f"≤ {GROWTH_SHARE:.0%} of the PSS after 20", med <= GROWTH_SHARE * statistics.median(ours["growth_base"])
+    return None
+
+
+def figure_row(first_cells, key, unit, fmt, kept):
+    ours, best, floor = kept["ours"], kept["best"], kept["floor"]
+    def cell(values):
+        if not values:
+            return "–"
+        m, lo, hi = summary(values)
+        return f"{fmt.format(m)} {unit} ({fmt.format(lo)} – {fmt.format(hi)})"
+    def ratio(other):
+        if not ours.get(key) or not other.get(key) or not statistics.median(other[key]):
+            return "–"
+        return f"{statistics.median(ours[key]) / statistics.median(other[key]):.2f}"
+    verdict = target(key, ours, best)
+    text, holds = verdict if verdict else ("", None)
+    return (f"| {' | '.join(first_cells)} | {cell(ours.get(key))} | {cell(best.get(key))} | {cell(floor.get(key))} | "
+            f"{ratio(best)} | {ratio(floor)} | {text} | {'' if holds is None else 'yes' if holds else 'no'} |")
+
+
+def page_size(server, path):
+    body = server.real_file(path)
+    return f"{len(body[1]) // 1024} KiB of HTML" if body else ""
+
+
+def handler_rows(path):
+    with open(path) as f:
+        data = json.load(f)
+    rows = []
+    for b in data["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+        rows.append((b["name"], b["real_time"] * scale, b["cpu_time"] * scale))
+    return rows
+
+
+def handler_lines(handlers, frames):
+    lines = []
+    if handlers:
+        lines.append("")
+        lines.append("## Window handlers against a fake pane (Google Benchmark, target under 5 µs each)")
+        lines.append("")
+        lines.append("| handler | real time | CPU time | under 5 µs |")
+        lines.append("|---|---|---|---|")
+        for name, real, cpu in handlers:
+            if name.endswith("Written"):
+                continue
+            lines.append(f"| {name} | {real:.3f} µs | {cpu:.3f} µs | {'yes' if real < 5 else 'no'} |")
+        written = [h for h in handlers if h[0].endswith("Written")]
+        if written:
+            lines.append("")
+            lines.append("The Address box and the caption are written once per turn of the loop, after "
+                         "however many Ready and Title changed events came in it. An event together with "
+                         "that write, as if each event came alone in its turn (no target):")
+            lines.append("")
+            lines.append("| event and write | real time | CPU time |")
+            lines.append("|---|---|---|")
+            for name, real, cpu in written:
+                lines.append(f"| {name} | {real:.3f} µs | {cpu:.3f} µs |")
+    if frames:
+        lines.append("")
+        lines.append("## Frame reports of the web-process module (`bench/frames_cost`)")
+        lines.append("")
+        lines.append("A page of 20 frames loaded again and again in two bare views, turn about: one whose web "
+                     "processes load the browser's module, one the same module without its frame reports; "
+                     "load_uri() → load-finished.")
+        lines.append("")
+        lines.extend(frames.rstrip().splitlines())
+    return lines
+
+
+def kept_notes(path):
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        return []
+    at = text.find(NOTES)
+    return text[at:].rstrip().splitlines() if at >= 0 else []
+
+
+def write_report(path, results, pages, args, server, handlers, frames, failures, not_quiet, took, method):
+    try:
+        nodes = sorted(n for n in os.listdir("/dev/dri") if n.startswith("renderD"))
+    except OSError:
+        nodes = []
+    gpu = f"DRM render nodes: {', '.join(nodes)}" if nodes else "no DRM render node (no GPU; GL is Mesa llvmpipe)"
+    kept = {key: kept_rounds(runs) for key, runs in results.items()}
+    lines = [f"# Benchmark results — {datetime.date.today().isoformat()}", "",
+             f"Machine: {os.cpu_count()} cores, Xvfb 1280×1024×24, {gpu}. {args.rounds} rounds, the first "
+             f"discarded, runs interleaved ours / best floor / floor on each page in turn; the browser's idle in "
+             f"the first {args.idle_rounds} kept rounds, its growth in the first {args.growth_rounds}. "
+             f"The whole run took {took / 60:.1f} min (the build before it not counted).", "",
+             "Best floor: the bare view with the sandbox on and the DMA-BUF renderer off "
+             "(`WEBKIT_DISABLE_DMABUF_RENDERER=1`), the settings that measure best here. Floor: the bare view with "
+             "the engine's defaults. Figures are median (min – max) over the kept rounds; targets are to the best "
+             "floor.", "",
+             f"## {GENERATED}", "",
+             f"{len(server.resources['/p/0'][1]) // 1024} KiB of HTML, {server.page_bytes(0) // 1024} KiB with its "
+             "script and pictures, served with `Cache-Control: no-store` from 127.0.0.1.", "",
+             "| figure | ours | best floor | floor | ours ÷ best | ours ÷ floor | target | holds |",
+             "|---|---|---|---|---|---|---|---|"]
+    generated = {name: kept[(GENERATED, name)] for name in ("ours", "best", "floor")}
+    for key, caption, unit, fmt in FIGURES:
+        lines.append(figure_row([caption], key, unit, fmt, generated))
+    if generated["ours"].get("growth_base"):
+        lines += ["", f"PSS after the first 20 navigations: ours "
+                  f"{statistics.median(generated['ours']['growth_base']):.1f} MiB (median)."]
+    real = [(page, p) for page, p in pages if p is not None]
+    if real:
+        lines += ["", "## Real pages", "",
+                  "Served from the installed documentation with the beacon script added at the top of `<head>`.", "",
+                  "| page | figure | ours | best floor | floor | ours ÷ best | ours ÷ floor | target | holds |",
+                  "|---|---|---|---|---|---|---|---|---|"]
+        for page, p in real:
+            per = {name: kept[(page, name)] for name in ("ours", "best", "floor")}
+            for key, caption, unit, fmt in FIGURES:
+                if key in REAL_FIGURES:
+                    cells = [f"{page} ({page_size(server, p)})", caption.split(" (")[0]]
+                    lines.append(figure_row(cells, key, unit, fmt, per))
+    others = [v for runs in kept.values() for v in runs.get("others", [])]
+    if others:
+        lines += ["", f"Other work on the machine while the runs measured (launch to the end of the run's "
+                  f"start-up figures, the driver included), in % of all cores: median {statistics.median(others):.1f}, "
+                  f"max {max(others):.1f}."]
+    if not_quiet:
+        lines += ["", f"Runs started on a machine that was not quiet ({len(not_quiet)}): " + "; ".join(not_quiet) + "."]
+    if failures:
+        lines += ["", "Runs that failed and were run again: " + "; ".join(failures) + "."]
+    lines += handler_lines(handlers, frames)
+    lines += ["", "## How it is measured", "", "```", method.split("process:\n\n", 1)[1].rstrip(), "```", "",
+              "The floors (`bench/floor.c`) are one 649×447 window holding one web view in the default context. "
+              "Times come from `time.monotonic()` in the driver and in the loopback server (one process, one "
+              "clock); first content is the moment of the paint the engine's paint timing entry reports, "
+              "taken back from the beacon's arrival by how long before it the paint was. CPU from utime + stime "
+              "in `/proc/PID/stat`, PSS from `/proc/PID/smaps_rollup`, each summed over the program and every "
+              "process it started (web, network, sandbox helpers).", "",
+              "Each run has its own session bus (`dbus-daemon --session`), as a desktop session has. All windows "
+              "have the keyboard focus (the browser presents its window, so do the floors; the driver focuses "
+              "them again before navigating). Before each run the driver waits, up to 20 s, for a quiet "
+              "machine: cores under 10 % busy and no other process mapping the engine or the GL stack, whose "
+              "pages PSS would share with it."]
+    notes = kept_notes(path)
+    if notes:
+        lines += [""] + notes
+    lines.append("")
+    text = "\n".join(lines)
+    with open(path, "w") as f:
+        f.write(text)
+    return text
