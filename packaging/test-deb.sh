@@ -55,7 +55,7 @@ names() { field "$1" | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g' | sed '/
 # The engine and the toolkit come from dpkg-shlibdeps; the sandbox helpers are
 # run, not linked, so they must be named explicitly.
 depends="$(names Depends)"
-for dep in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 bubblewrap xdg-dbus-proxy; do
+for dep in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 bubblewrap xdg-dbus-proxy ca-certificates; do
   grep -qx "$dep" <<<"$depends" || fail "Depends lacks $dep: $(field Depends)"
 done
 grep -qx fonts-noto-cjk <<<"$(names Recommends)" \
