@@ -1,12 +1,37 @@
 #include "app/browser_app.h"
 
+#include "app/private_run.h"
 #include "browser/chinese_session.h"
 
+#include <glib-unix.h>
+#include <glibmm/main.h>
 #include <gtkmm/application.h>
 
-#include <memory>
+#include <csignal>
+#include <vector>
 
 namespace vesko {
+
+namespace {
+
+// Ended from outside (the session closing, a terminal hanging up, kill):
+// the run still ends as the Exit command ends it, tidying up after itself.
+std::vector<guint> quit_on_signals(Glib::MainLoop& loop)
+{
+    std::vector<guint> sources;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sources.push_back(g_unix_signal_add(
+            signal,
+            [](gpointer data) -> gboolean {
+                static_cast<Glib::MainLoop*>(data)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            &loop));
+    }
+    return sources;
+}
+
+} // namespace
 
 PaneAddresses described_addresses()
 {
@@ -28,23 +53,29 @@ MainWindow::PaneFactory engine_pane_factory(WebEngine& engine, PaneAddresses add
 int run_browser(const std::string& initial_address)
 {
     use_chinese_session();
+    // Next, while the program has one thread; its folder goes last.
+    const PrivateRun private_run;
     // Not unique: every start is a window of its own, and no session bus is needed.
     auto app = Gtk::Application::create("org.vesko.Browser", Gio::APPLICATION_NON_UNIQUE);
+    // Started and run by hand, never shut down: GTK's shutdown of an
+    // application writes the desktop's recent-files list back over the
+    // user's file, whatever the program did (and empties it when recent
+    // files are off). The process ends right after, with nothing left to do.
+    app->register_application();
+    PrivateRun::keep_recent_files_off_disk();
 
-    std::unique_ptr<WebEngine> engine;
-    std::unique_ptr<MainWindow> window;
-    app->signal_activate().connect([&] {
-        if (window)
-            return;
-        engine = std::make_unique<WebEngine>();
-        window = std::make_unique<MainWindow>(engine_pane_factory(*engine, described_addresses()), initial_address);
-        app->add_window(*window);
-        window->start();
-    });
-    const int status = app->run();
-    window.reset();
-    engine.reset();
-    return status;
+    auto loop = Glib::MainLoop::create();
+    const std::vector<guint> signal_sources = quit_on_signals(*loop.get());
+    {
+        WebEngine engine;
+        MainWindow window(engine_pane_factory(engine, described_addresses()), initial_address);
+        window.signal_hide().connect([&] { loop->quit(); });
+        window.start();
+        loop->run();
+    }
+    for (guint source : signal_sources)
+        g_source_remove(source);
+    return 0;
 }
 
 } // namespace vesko

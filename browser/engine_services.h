@@ -16,9 +16,12 @@
 
 namespace vesko {
 
+class SandboxFolders;
+
 class EngineServices {
 public:
-    EngineServices(WebKitWebContext* context, std::unique_ptr<PaneDialogs> dialogs);
+    EngineServices(WebKitWebContext* context, std::unique_ptr<PaneDialogs> dialogs,
+                   const SandboxFolders& sandbox_folders);
     EngineServices(const EngineServices&) = delete;
     EngineServices& operator=(const EngineServices&) = delete;
 
@@ -37,9 +40,13 @@ public:
 
     Downloads& downloads() { return m_downloads; }
 
+    // A web process has ended: the sandbox's folder for it goes.
+    void web_process_ended() const;
+
 private:
     WebKitWebContext* m_context;
     std::unique_ptr<PaneDialogs> m_dialogs;
+    const SandboxFolders& m_sandbox_folders;
     Downloads m_downloads;
     OwnedWindows<PrintPreviewWindow> m_previews; // last: their Print still reaches the dialogs
 };

@@ -5,6 +5,7 @@
 #include "browser/owned_windows.h"
 #include "browser/program_folder.h"
 #include "browser/render_policy.h"
+#include "browser/sandbox_folders.h"
 #include "browser/separate_window.h"
 #include "browser/webkit_browser_pane.h"
 
@@ -15,6 +16,9 @@ namespace vesko {
 // Owns, in this order of their ends, the separate windows (whose panes use
 // the services), the services, and the context under both.
 struct WebEngine::Impl {
+    // First, so that it is made before the engine's first process and goes
+    // after the engine.
+    SandboxFolders sandbox_folders;
     GObjectPtr<WebKitWebContext> context;
     std::unique_ptr<EngineServices> services;
     OwnedWindows<SeparateWindow> windows;
@@ -30,6 +34,13 @@ struct WebEngine::Impl {
         SeparateWindow& window = windows.add(std::make_unique<SeparateWindow>(*services, view, opener));
         watch(window.pane());
         window.signal_closed().connect([this, &window] { windows.destroy_later(&window); });
+    }
+
+    // A new web process is starting: a moment to tidy after those that have
+    // ended.
+    static void on_initialize_web_extensions(WebKitWebContext*, gpointer self)
+    {
+        static_cast<Impl*>(self)->sandbox_folders.sweep();
     }
 };
 
@@ -50,11 +61,16 @@ WebEngine::WebEngine(std::unique_ptr<PaneDialogs> dialogs) : m_impl(std::make_un
     webkit_web_context_set_preferred_languages(m_impl->context.get(), languages);
     WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(m_impl->context.get());
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    m_impl->services =
-        std::make_unique<EngineServices>(m_impl->context.get(), dialogs ? std::move(dialogs) : make_gtk_pane_dialogs());
+    g_signal_connect(m_impl->context.get(), "initialize-web-extensions",
+                     G_CALLBACK(&Impl::on_initialize_web_extensions), m_impl.get());
+    m_impl->services = std::make_unique<EngineServices>(
+        m_impl->context.get(), dialogs ? std::move(dialogs) : make_gtk_pane_dialogs(), m_impl->sandbox_folders);
 }
 
-WebEngine::~WebEngine() = default;
+WebEngine::~WebEngine()
+{
+    g_signal_handlers_disconnect_by_data(m_impl->context.get(), m_impl.get());
+}
 
 std::unique_ptr<BrowserPane> WebEngine::create_pane(const PaneAddresses& addresses)
 {

@@ -342,6 +342,7 @@ void WebKitBrowserPane::on_web_process_terminated(WebKitWebView* view, WebKitWeb
     Glib::signal_idle().connect_once(sigc::track_obj(
         [pane, address, next] {
             guarded([&] {
+                pane->m_services.web_process_ended();
                 pane->m_showing_error_page = false;
                 if (!next.empty())
                     webkit_web_view_load_uri(pane->m_view.get(), next.c_str());
