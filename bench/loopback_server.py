@@ -1,7 +1,7 @@
 """The loopback web server of the benchmarks and the end-to-end checks:
 generated test pages on 127.0.0.1, and beacons that the pages fetch so that
-the server can note when things happened; and two small named pages, /main and
-/popup, for driving the real program.
+the server can note when things happened; and small named pages (and a
+download) for driving the real program.
 
 Pages /p/K (K = 0..19) are about 200 KB of HTML each: a style sheet, a table,
 a script and five pictures (four PNGs and an SVG), all generated here and all
@@ -29,7 +29,16 @@ PAGE_COUNT = 20
 NAMED_PAGES = {
     "/main": "<html><head><meta charset='utf-8'><title>主页面</title></head><body>main</body></html>",
     "/popup": "<html><head><meta charset='utf-8'><title>新窗口</title></head><body>popup</body></html>",
+    # A session of saving, printing and previewing: a page with a style, a
+    # picture and a media element, as real pages have.
+    "/session": "<html><head><meta charset='utf-8'><title>会话</title><style>p{color:#336}</style></head>"
+                "<body><p>一页文字 some text</p><img src='/i/dot.svg' width=40 height=40>"
+                "<video src='/none.webm' width=80 height=60></video></body></html>",
+    "/after": "<html><head><meta charset='utf-8'><title>之后</title></head><body>after</body></html>",
 }
+# Handed over as attachments, which the browser saves: 16 KiB of every byte value.
+NAMED_DOWNLOADS = {"/download": bytes(range(256)) * 64}
+DOT_SVG = b"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><circle cx='5' cy='5' r='4'/></svg>"
 PICTURES_PER_PAGE = 4
 TABLE_ROWS = 1800
 
@@ -163,6 +172,7 @@ class LoopbackServer:
         self.real = {}  # the real pages' files, read once
         self.resources = {path: ("text/html; charset=utf-8", html.encode("utf-8"))
                           for path, html in NAMED_PAGES.items()}
+        self.resources["/i/dot.svg"] = ("image/svg+xml", DOT_SVG)
         for k in range(generated_pages):
             self.resources[f"/p/{k}"] = ("text/html; charset=utf-8", make_page(k))
             self.resources[f"/s/{k}.js"] = ("text/javascript", make_script(k))
@@ -197,14 +207,19 @@ class LoopbackServer:
                     q = urllib.parse.parse_qs(url.query)
                     server.beacons.note("request", q.get("r", [""])[0], int(q.get("n", ["-1"])[0]))
                 found = server.resources.get(url.path) or server.real_file(url.path)
-                if found is None:
+                if url.path in NAMED_DOWNLOADS:
+                    self._send(200, "application/octet-stream", NAMED_DOWNLOADS[url.path],
+                               {"Content-Disposition": 'attachment; filename="data.bin"'})
+                elif found is None:
                     self._send(404, "text/plain", b"not here")
                 else:
                     self._send(200, *found)
 
-            def _send(self, status, kind, body):
+            def _send(self, status, kind, body, headers=None):
                 self.send_response(status)
                 self.send_header("Content-Type", kind)
+                for name, value in (headers or {}).items():
+                    self.send_header(name, value)
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
@@ -255,7 +270,7 @@ if __name__ == "__main__":
     # Serves until interrupted or terminated; prints its port first.
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--named-pages-only", action="store_true",
-                        help="serve /main and /popup only, at once (generating the test pages takes a second)")
+                        help="serve the named pages only, at once (generating the test pages takes a second)")
     args = parser.parse_args()
     s = LoopbackServer(generated_pages=0 if args.named_pages_only else PAGE_COUNT).start()
     print(s.port, flush=True)

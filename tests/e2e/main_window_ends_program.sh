@@ -6,18 +6,7 @@ set -euo pipefail
 shell="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-work="$(mktemp -d)"
-cleanup() {
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
-  [ -n "${server:-}" ] && kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-python3 "$here/../../bench/loopback_server.py" --named-pages-only >"$work/port" &
-server=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-port="$(head -n1 "$work/port")"
+source "$here/loopback.sh"
 
 HOME="$work" "$shell" "http://127.0.0.1:$port/main" &
 pid=$!

@@ -6,6 +6,7 @@
 
 #include "browser/gobject_ptr.h"
 #include "tests/support/engine_window_fixture.h"
+#include "tests/support/web_processes.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gio/gio.h>
@@ -22,12 +23,6 @@
 namespace vesko::test {
 
 using namespace std::chrono_literals;
-
-// --- processes ---------------------------------------------------------------
-
-// The engine's web processes started by this program: WebKitWebProcess
-// anywhere below us (the sandbox puts bwrap in between).
-std::vector<pid_t> web_process_pids();
 
 // --- servers that misbehave --------------------------------------------------
 
