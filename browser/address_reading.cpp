@@ -175,8 +175,28 @@ bool has_authority_with_host(std::string_view rest)
     return !host.empty() && !contains_white_space(host);
 }
 
-TypedAddress load(std::string address) { return {Kind::Load, std::move(address), Reason::None}; }
-TypedAddress refuse(std::string address, Reason reason) { return {Kind::Refuse, std::move(address), reason}; }
+TypedAddress load(std::string address) { return {Kind::Load, std::move(address), Reason::None, {}}; }
+TypedAddress refuse(std::string address, Reason reason) { return {Kind::Refuse, std::move(address), reason, {}}; }
+
+// This machine, or an address by number (IPv4 in any dotted form, IPv6 in
+// brackets): rarely served securely, and never under a certificate for its
+// name, so the big browsers open them over http at once.
+bool is_local_or_numeric_host(std::string_view text)
+{
+    const std::string_view authority = text.substr(0, text.find_first_of("/?#"));
+    if (authority.starts_with('['))
+        return true;
+    const std::string_view host = authority.substr(0, authority.find(':'));
+    return is_localhost(host) || std::all_of(host.begin(), host.end(), [](char c) { return is_digit(c) || c == '.'; });
+}
+
+// A typed host name is tried over https first, then http.
+TypedAddress host_address(const std::string& text)
+{
+    if (is_local_or_numeric_host(text))
+        return load("http://" + text);
+    return {Kind::Load, "https://" + text, Reason::None, "http://" + text};
+}
 
 // Text that starts with "scheme:"; nothing when the scheme turns out to be a
 // host with a port, or the text words.
@@ -236,7 +256,7 @@ TypedAddress read_typed_address(std::string_view text, std::string_view search_q
             if (std::optional<TypedAddress> with_scheme = read_with_scheme(read, scheme))
                 return *std::move(with_scheme);
         if (!contains_white_space(read) && names_a_host(read))
-            return load("http://" + read);
+            return host_address(read);
     }
     std::string search(search_query_prefix);
     search += url_encode_query_value(read);

@@ -16,6 +16,10 @@ struct TypedAddress {
     Kind kind = Kind::Nothing;
     std::string address;
     RefuseReason reason = RefuseReason::None;
+    // For a typed host name: `address` is its https:// address, tried first,
+    // and this the http:// one, opened instead when no secure connection to
+    // the host can be made. Empty otherwise.
+    std::string fallback;
 
     bool operator==(const TypedAddress&) const = default;
 };

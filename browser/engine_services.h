@@ -5,6 +5,7 @@
 // the print previews. The engine owns it; panes use it and own nothing of it.
 
 #include "browser/downloads.h"
+#include "browser/https_first.h"
 #include "browser/owned_windows.h"
 #include "browser/pane_dialogs.h"
 #include "browser/print_preview.h"
@@ -32,6 +33,7 @@ public:
     Glib::RefPtr<Gtk::PageSetup> page_setup;
     Glib::RefPtr<Gtk::PrintSettings> print_settings;
     SaveFolder save_folder;
+    HttpsFirstTries https_first;
 
     // Kept until the user closes it.
     void add_preview(std::unique_ptr<PrintPreviewWindow> preview);

@@ -149,6 +149,7 @@ void WebKitBrowserPane::navigate_in_target(const std::string& address, const std
         open_in_target("about:blank", target_name);
         break;
     case TypedAddress::Kind::Load:
+        try_https_first(typed);
         open_in_target(typed.address, target_name);
         break;
     case TypedAddress::Kind::Refuse:
@@ -188,6 +189,7 @@ void WebKitBrowserPane::set_url(const std::string& text)
     case TypedAddress::Kind::Nothing:
         break;
     case TypedAddress::Kind::Load:
+        try_https_first(typed);
         load(typed.address);
         break;
     case TypedAddress::Kind::Refuse:
@@ -200,6 +202,12 @@ void WebKitBrowserPane::set_url(const std::string& text)
                         typed.address, {});
         break;
     }
+}
+
+void WebKitBrowserPane::try_https_first(const TypedAddress& typed)
+{
+    if (!typed.fallback.empty())
+        m_services.https_first.add(typed.address, typed.fallback);
 }
 
 void WebKitBrowserPane::load(const std::string& address)

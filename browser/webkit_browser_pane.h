@@ -3,6 +3,7 @@
 // Internal to browser/: the pane on WebKitGTK. Everything outside browser/
 // reaches it through BrowserPane and WebEngine.
 
+#include "browser/address_reading.h"
 #include "browser/browser_pane.h"
 #include "browser/error_page.h"
 #include "browser/gobject_ptr.h"
@@ -56,6 +57,10 @@ private:
     void go(BrowserCommand command);
     void open_in_target(const std::string& address, const std::string& target_name);
     void load(const std::string& address);
+    // A typed host name's https address is opened first; if no secure
+    // connection can be made, its http address instead.
+    void try_https_first(const TypedAddress& typed);
+    bool fall_back_to_http(const std::string& address, LoadFailure failure);
     void show_error_page(LoadFailure failure, const std::string& address, const std::string& detail);
     void raise_before_navigate(const std::string& address);
     bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);

@@ -148,6 +148,8 @@ void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
         m_ready_after_download = false;
         return;
     }
+    if (event == WEBKIT_LOAD_COMMITTED)
+        m_services.https_first.end(to_string(webkit_web_view_get_uri(m_view.get())));
     if (event != WEBKIT_LOAD_FINISHED)
         return;
     m_loading = false;
@@ -231,8 +233,24 @@ bool WebKitBrowserPane::load_failed(const std::string& address, const GError* er
         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && g_str_has_prefix(address.c_str(), "https:")
             ? LoadFailure::SecureConnection
             : classify(error);
-    show_error_page(failure, address, to_string(error->message));
+    // The http load, not the failed try, finishes it for the window.
+    if (!fall_back_to_http(address, failure))
+        show_error_page(failure, address, to_string(error->message));
     m_error_page_replaces_load = true;
+    return true;
+}
+
+bool WebKitBrowserPane::fall_back_to_http(const std::string& address, LoadFailure failure)
+{
+    // A host that cannot be found would not be found over http either.
+    if (failure == LoadFailure::HostNotFound) {
+        m_services.https_first.end(address);
+        return false;
+    }
+    const std::optional<std::string> http = m_services.https_first.fall_back(address);
+    if (!http)
+        return false;
+    load(*http);
     return true;
 }
 
@@ -240,10 +258,13 @@ gboolean WebKitBrowserPane::on_load_failed_with_tls_errors(WebKitWebView*, gchar
                                                            GTlsCertificateFlags, gpointer self)
 {
     // Never accepted, whatever Silent says: the page is refused and our error
-    // page takes its place.
+    // page (or, for a typed host name tried over https, its http address)
+    // takes its place.
     guarded([&] {
         auto* pane = static_cast<WebKitBrowserPane*>(self);
-        pane->show_error_page(LoadFailure::Certificate, to_string(failing_uri), {});
+        const std::string address = to_string(failing_uri);
+        if (!pane->fall_back_to_http(address, LoadFailure::Certificate))
+            pane->show_error_page(LoadFailure::Certificate, address, {});
         pane->m_error_page_replaces_load = true;
     });
     return TRUE;

@@ -176,4 +176,22 @@ std::vector<std::string> context_menu_labels(BrowserPane& pane, int x, int y, st
     return labels;
 }
 
+void trust_certificate_for_host(BrowserPane& pane, const std::string& pem, const std::string& host)
+{
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, nullptr);
+    if (!certificate)
+        throw std::invalid_argument("not a certificate");
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view_of(pane)), certificate,
+                                                      host.c_str());
+    g_object_unref(certificate);
+}
+
+void use_proxy(BrowserPane& pane, const std::string& proxy)
+{
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_view_get_website_data_manager(view_of(pane)),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+}
+
 } // namespace vesko::probe

@@ -50,4 +50,10 @@ std::optional<unsigned> web_process_collections(BrowserPane& pane);
 std::vector<std::string> context_menu_labels(BrowserPane& pane, int x, int y,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Trusts the certificate (PEM) for that host name, on the pane's engine only.
+void trust_certificate_for_host(BrowserPane& pane, const std::string& pem, const std::string& host);
+
+// Sends every load of the pane's engine through the proxy ("http://HOST:PORT").
+void use_proxy(BrowserPane& pane, const std::string& proxy);
+
 } // namespace vesko::probe

@@ -1,4 +1,5 @@
 #include "browser/address_reading.h"
+#include "browser/https_first.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,16 @@ struct ReadingCase {
 };
 
 ReadingCase nothing(std::string typed) { return {std::move(typed), {}}; }
-ReadingCase loads(std::string typed, std::string address) { return {std::move(typed), {Kind::Load, std::move(address)}}; }
+ReadingCase loads(std::string typed, std::string address) { return {std::move(typed), {Kind::Load, std::move(address), Reason::None, {}}}; }
+// A host name: https first, http when no secure connection can be made.
+ReadingCase secure_first(std::string typed, const std::string& rest)
+{
+    return {std::move(typed), {Kind::Load, "https://" + rest, Reason::None, "http://" + rest}};
+}
 ReadingCase searches(std::string typed, std::string encoded) { return loads(std::move(typed), prefix + encoded); }
 ReadingCase refuses(std::string typed, std::string address, Reason reason)
 {
-    return {std::move(typed), {Kind::Refuse, std::move(address), reason}};
+    return {std::move(typed), {Kind::Refuse, std::move(address), reason, {}}};
 }
 
 class TypedAddressTest : public testing::TestWithParam<ReadingCase> {};
@@ -35,6 +41,7 @@ TEST_P(TypedAddressTest, TextIsReadAsAddressRefusalOrSearch)
     EXPECT_EQ(read.kind, c.expected.kind) << c.typed;
     EXPECT_EQ(read.address, c.expected.address) << c.typed;
     EXPECT_EQ(read.reason, c.expected.reason) << c.typed;
+    EXPECT_EQ(read.fallback, c.expected.fallback) << c.typed;
 }
 
 const std::string u3000 = "\xE3\x80\x80";
@@ -45,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Blank text does nothing, whatever spaces it is made of.
         nothing(""), nothing(" \t\r\n "), nothing(u3000 + u3000 + " " + u3000),
-        loads("  example.com" + u3000 + " \t", "http://example.com"),
+        secure_first("  example.com" + u3000 + " \t", "example.com"),
         loads(u3000 + " http://example.com/ \r\n", "http://example.com/"),
         // Tabs and line breaks inside are dropped, as the engine's parser would.
-        loads("exam\r\nple.com", "http://example.com"),
+        secure_first("exam\r\nple.com", "example.com"),
         refuses("java\tscript:alert(1)", "javascript:alert(1)", Reason::Script),
         searches("wrapped\nwords here", "wrappedwords%20here"),
         // Other control characters make the text words, encoded harmless.
@@ -80,16 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
         refuses("unknown-scheme:x", "unknown-scheme:x", Reason::UnsupportedScheme),
         refuses("web+app.v2:thing", "web+app.v2:thing", Reason::UnsupportedScheme),
         searches("Re: 会议", "Re%3A%20%E4%BC%9A%E8%AE%AE"),
-        // Hosts, with or without port and path, load over http.
-        loads("example.com", "http://example.com"),
-        loads("www.example.com/path?q=1", "http://www.example.com/path?q=1"),
-        loads("example.com:8080/x", "http://example.com:8080/x"), loads("127.0.0.1:8080", "http://127.0.0.1:8080"),
-        loads("192.168.0.1", "http://192.168.0.1"), loads("localhost", "http://localhost"),
+        // Host names, with or without port and path, try https first.
+        secure_first("example.com", "example.com"), secure_first("www.example.com/path?q=1", "www.example.com/path?q=1"),
+        secure_first("example.com:8080/x", "example.com:8080/x"), secure_first("a-b.example:443", "a-b.example:443"),
+        secure_first("中文.example", "中文.example"), secure_first("example.com.", "example.com."),
+        secure_first(long_label + ".com", long_label + ".com"), secure_first("1.example", "1.example"),
+        // Addresses by number and this machine go to http at once; a typed
+        // scheme is obeyed.
+        loads("127.0.0.1:8080", "http://127.0.0.1:8080"), loads("192.168.0.1", "http://192.168.0.1"),
+        loads("10.1/x", "http://10.1/x"), loads("localhost", "http://localhost"),
         loads("LocalHost:3000", "http://LocalHost:3000"), loads("localhost:3000/x", "http://localhost:3000/x"),
         loads("localhost:65535?q", "http://localhost:65535?q"), loads("[::1]:8080", "http://[::1]:8080"),
         loads("[::1]", "http://[::1]"), loads("[2001:db8::1]/x", "http://[2001:db8::1]/x"),
-        loads("中文.example", "http://中文.example"), loads("example.com.", "http://example.com."),
-        loads(long_label + ".com", "http://" + long_label + ".com"),
         // Almost hosts are words.
         searches("example.", "example."), searches(".com", ".com"), searches("localhost:0", "localhost%3A0"),
         searches("localhost:65536", "localhost%3A65536"), searches("localhost:", "localhost%3A"),
@@ -127,7 +136,7 @@ TEST(TypedAddress, AMegabyteOfTextIsReadWhole)
 {
     constexpr std::size_t megabyte = 1 << 20;
     const std::string word(megabyte, 'x');
-    EXPECT_EQ(read_typed_address(word, prefix), (TypedAddress{Kind::Load, prefix + word}));
+    EXPECT_EQ(read_typed_address(word, prefix), (TypedAddress{Kind::Load, prefix + word, Reason::None, {}}));
 
     std::string words;
     while (words.size() < megabyte)
@@ -141,17 +150,32 @@ TEST(TypedAddress, AMegabyteOfTextIsReadWhole)
     while (host.size() < megabyte)
         host += "a.";
     host += "cn";
-    EXPECT_EQ(read_typed_address(host, prefix), (TypedAddress{Kind::Load, "http://" + host}));
+    EXPECT_EQ(read_typed_address(host, prefix), (TypedAddress{Kind::Load, "https://" + host, Reason::None, "http://" + host}));
 
     // Shapes that a careless reading would walk again and again.
     EXPECT_EQ(read_typed_address(std::string(megabyte, ':'), prefix).kind, Kind::Load);
     EXPECT_EQ(read_typed_address(std::string(megabyte, '['), prefix).kind, Kind::Load);
     EXPECT_EQ(read_typed_address("localhost:" + std::string(megabyte, '0') + "80", prefix),
-              (TypedAddress{Kind::Load, "http://localhost:" + std::string(megabyte, '0') + "80"}));
+              (TypedAddress{Kind::Load, "http://localhost:" + std::string(megabyte, '0') + "80", Reason::None, {}}));
     std::string blank;
     while (blank.size() < megabyte)
         blank += u3000 + " ";
     EXPECT_EQ(read_typed_address(blank, prefix).kind, Kind::Nothing);
+}
+
+TEST(HttpsFirstTries, ATryIsFoundUnderTheAddressTheEngineReportsAndFallsBackOnce)
+{
+    HttpsFirstTries tries;
+    const TypedAddress typed = read_typed_address("中文.Example:8443", prefix);
+    tries.add(typed.address, typed.fallback);
+    tries.add("https://connected.example", "http://connected.example");
+    tries.end("https://connected.example/");
+
+    // As the engine writes it back: the host in ASCII, a path of "/".
+    EXPECT_EQ(tries.fall_back("https://xn--fiq228c.example:8443/"), "http://中文.Example:8443");
+    EXPECT_EQ(tries.fall_back("https://xn--fiq228c.example:8443/"), std::nullopt);
+    EXPECT_EQ(tries.fall_back("https://connected.example/"), std::nullopt);
+    EXPECT_EQ(tries.fall_back("https://never.example/"), std::nullopt);
 }
 
 TEST(UrlEncodeQueryValue, KeepsOnlyUnreservedBytes)
