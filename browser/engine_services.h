@@ -42,6 +42,17 @@ public:
 
     Downloads& downloads() { return m_downloads; }
 
+    // Open in new window asked for `address` by name: the window that takes
+    // that load comes to the front (once).
+    void expect_targeted_load(const std::string& address) { m_targeted_load = comparable_address(address); }
+    bool take_targeted_load(const std::string& address)
+    {
+        if (m_targeted_load.empty() || comparable_address(address) != m_targeted_load)
+            return false;
+        m_targeted_load.clear();
+        return true;
+    }
+
     // A web process has ended: the sandbox's folder for it goes.
     void web_process_ended() const;
 
@@ -49,6 +60,7 @@ private:
     WebKitWebContext* m_context;
     std::unique_ptr<PaneDialogs> m_dialogs;
     const SandboxFolders& m_sandbox_folders;
+    std::string m_targeted_load;
     Downloads m_downloads;
     OwnedWindows<PrintPreviewWindow> m_previews; // last: their Print still reaches the dialogs
 };

@@ -12,6 +12,8 @@ namespace vesko {
 // The program's name: the caption of its windows and of its own dialogs
 // until a page gives a window a title.
 inline constexpr std::string_view program_caption = "Vesko浏览器";
+// The name of the program's icon, which every window of it shows.
+inline constexpr std::string_view program_icon_name = "vesko";
 
 // The fixed addresses a pane works with.
 struct PaneAddresses {

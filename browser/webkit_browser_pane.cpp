@@ -162,6 +162,7 @@ void WebKitBrowserPane::navigate_in_target(const std::string& address, const std
 
 void WebKitBrowserPane::open_in_target(const std::string& address, const std::string& target_name)
 {
+    m_services.expect_targeted_load(address);
     // The engine's own targeting finds a frame or window of that name, or
     // opens a new one. The call runs in a world of ours, where the page's
     // scripts cannot replace window.open, and the address and the name travel

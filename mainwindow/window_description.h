@@ -74,7 +74,7 @@ struct WindowProperties {
     std::string_view icon_name;
 };
 
-inline constexpr WindowProperties window = {program_caption, 649, 447, "vesko"};
+inline constexpr WindowProperties window = {program_caption, 649, 447, program_icon_name};
 
 // --- the controls ----------------------------------------------------------
 

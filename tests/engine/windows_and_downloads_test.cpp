@@ -1,7 +1,12 @@
 // Separate browser windows, named targets, and downloads on the real engine.
 
+#include "browser/browser_command.h"
+#include "mainwindow/window_description.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scratch_folder.h"
+
+#include <gtkmm/container.h>
+#include <gtkmm/entry.h>
 
 namespace vesko {
 namespace {
@@ -23,18 +28,23 @@ protected:
             },
             std::chrono::seconds(20));
     }
+    // From the page /start, Open in new window opens /first under "abc";
+    // /second is there to open next.
+    bool open_first_in_abc()
+    {
+        server.add_page("/start", "<title>start</title>");
+        server.add_page("/first", "<title>first</title>");
+        server.add_page("/second", "<title>second</title>");
+        if (!load(server.url("/start")))
+            return false;
+        pane->navigate_in_target(server.url("/first"), "abc");
+        return wait_windows(1) && wait_separate_title(0, "first");
+    }
 };
 
 TEST_F(WindowsTest, TwoNavigationsInTargetAbcShareOneNewWindow)
 {
-    server.add_page("/start", "<title>start</title>");
-    server.add_page("/first", "<title>first</title>");
-    server.add_page("/second", "<title>second</title>");
-    ASSERT_TRUE(load(server.url("/start")));
-
-    pane->navigate_in_target(server.url("/first"), "abc");
-    ASSERT_TRUE(wait_windows(1));
-    ASSERT_TRUE(wait_separate_title(0, "first"));
+    ASSERT_TRUE(open_first_in_abc());
     // The window's caption follows its page.
     ASSERT_TRUE(test::wait_until([&] { return engine->separate_window(0)->get_title() == "first"; }));
     EXPECT_TRUE(engine->separate_window(0)->get_visible());
@@ -135,6 +145,73 @@ TEST_F(WindowsTest, WindowFeaturesSizeTheWindow)
     engine->separate_window(0)->get_default_size(w, h);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
+}
+
+// The line above the page that says where a separate window's page is.
+Gtk::Entry* address_line(Gtk::Widget& widget)
+{
+    if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget))
+        return entry;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Entry* found = address_line(*child))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(WindowsTest, ASeparateWindowShowsWhereItsPageIsAfterALinkARedirectBackAndPushState)
+{
+    server.add_page("/start", "<title>start</title>");
+    // A page may call itself anything; the line tells where it is.
+    server.add_page("/first", "<title>银行登录</title><a id='link' href='/second'>next</a>");
+    server.add_page("/second", "<title>second</title>");
+    test::Response redirect;
+    redirect.status = 302;
+    redirect.headers["Location"] = "/landed";
+    server.add("/redirect", redirect);
+    server.add_page("/landed", "<title>landed</title>");
+    ASSERT_TRUE(load(server.url("/start")));
+
+    pane->navigate_in_target(server.url("/first"), "abc");
+    ASSERT_TRUE(wait_windows(1));
+    Gtk::Window& window = *engine->separate_window(0);
+    BrowserPane& popup = *engine->separate_window_pane(0);
+    Gtk::Entry* line = address_line(window);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->get_editable());
+    EXPECT_EQ(window.get_icon_name(), std::string(description::window.icon_name));
+    auto shows = [&](const std::string& address) {
+        return test::wait_until([&] { return line->get_text() == address; }, std::chrono::seconds(20));
+    };
+    ASSERT_TRUE(shows(server.url("/first")));
+
+    ASSERT_TRUE(probe::evaluate(popup, "document.getElementById('link').click(); true").has_value());
+    ASSERT_TRUE(shows(server.url("/second")));
+    ASSERT_TRUE(probe::evaluate(popup, "location.href = '/redirect'; true").has_value());
+    ASSERT_TRUE(shows(server.url("/landed")));
+    popup.exec(static_cast<int>(BrowserCommand::Back));
+    ASSERT_TRUE(shows(server.url("/second")));
+    // Shown decoded for reading, as the Address box shows it.
+    ASSERT_TRUE(probe::evaluate(popup, "history.pushState({}, '', '/pushed/%E4%B8%AD%E6%96%87?q=1'); true").has_value());
+    EXPECT_TRUE(shows(server.url("/pushed/中文?q=1")));
+}
+
+TEST_F(WindowsTest, OpenInNewWindowAgainBringsItsWindowToTheFront)
+{
+    ASSERT_TRUE(open_first_in_abc());
+    Gtk::Window& separate = *engine->separate_window(0);
+    ASSERT_TRUE(test::wait_until([&] { return separate.is_active(); }));
+
+    // The user goes back to the first window; the separate one is behind it.
+    window.present();
+    ASSERT_TRUE(test::wait_until([&] { return window.is_active() && !separate.is_active(); }));
+
+    pane->navigate_in_target(server.url("/second"), "abc");
+    ASSERT_TRUE(wait_separate_title(0, "second"));
+    EXPECT_TRUE(test::wait_until([&] { return separate.is_active(); }));
+    EXPECT_EQ(engine->separate_window_count(), 1u);
 }
 
 class DownloadsTest : public test::EngineTest {};
