@@ -93,7 +93,10 @@ class Checks:
         if not moved:
             return "%s in the Address box was not answered within 5 s" % key
         if took > KEY_BOUND_S:
-            return "%s in the Address box took %.2f s" % (key, took)
+            # The machine's load tells a starved program from a stuck one.
+            with open("/proc/loadavg") as f:
+                load = f.read().split()[0]
+            return "%s in the Address box took %.2f s (load average %s)" % (key, took, load)
         return None
 
     # --- states ------------------------------------------------------------------
