@@ -220,4 +220,8 @@ def open_from_page(run, r):
         now = len(run.user.windows())
         quiet = quiet + 0.3 if now == count else 0.0
         count = now
-    return "the opener page, clicked: %d windows opened" % (count - before)
+    # … and closes them again, as one does with windows a page pushed up.
+    opened = [w for w in run.user.others() if not w.dialog and w.name != PREVIEW]
+    for i, w in enumerate(opened):
+        close_window(run, w, (r[2] + i * 0.37) % 1.0)
+    return "the opener page, clicked: %d windows opened, %d closed" % (count - before, len(opened))

@@ -21,7 +21,7 @@ WEIGHTS = [
     ("type_address", 14), ("click_link", 14), ("click_page", 4), ("scroll", 8), ("hover", 3),
     ("navigate_toolbar", 9), ("navigate_menu", 8), ("text_size_menu", 3), ("text_size_toolbar", 3),
     ("escape_menu", 3), ("save_as", 3), ("print_preview", 2), ("page_setup", 2), ("open_in_new_window", 3),
-    ("close_separate_window", 4), ("about_box", 2), ("resize", 3), ("kill_web_process", 1),
+    ("close_separate_window", 6), ("about_box", 2), ("resize", 3), ("kill_web_process", 1),
     ("open_from_page", 1), ("wait_a_moment", 1),
 ]
 DRAWS = 6  # random numbers drawn for every action, whatever it uses
