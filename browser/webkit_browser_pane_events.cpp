@@ -123,6 +123,20 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
 
     raise_before_navigate(address);
     m_announced_address = address;
+    // A jump to the part already shown changes not even the view's address:
+    // it is ready as soon as it has been decided on.
+    const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    if (address.find('#') != std::string::npos && address == to_string(webkit_web_view_get_uri(m_view.get())) &&
+        kind != WEBKIT_NAVIGATION_TYPE_RELOAD && kind != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
+        kind != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [this, address] {
+                if (m_loading || m_announced_address != address)
+                    return;
+                m_announced_address.clear();
+                guarded([&] { raise_document_complete(address); });
+            },
+            m_alive));
 
     if (m_offline && !m_showing_error_page && !is_local_scheme(address)) {
         webkit_policy_decision_ignore(decision);

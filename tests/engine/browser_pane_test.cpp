@@ -126,6 +126,7 @@ TEST_F(EngineTest, AJumpWithinThePageIsReadyWithThePartsAddress)
     };
     const std::vector<Jump> jumps = {
         {"a click on a link", "document.getElementById('go').click()", server.url("/parts#part")},
+        {"the same link again", "document.getElementById('go').click()", server.url("/parts#part")},
         {"a script", "location.hash = 'end'", server.url("/parts#end")},
         {"Back", "history.back()", ""},
     };
