@@ -175,11 +175,14 @@ void check(std::string_view text)
         // Searched for: the words reach the search engine whole.
         if (is_search_for(read.address, judged))
             return;
-        // A host without a scheme: loaded over http.
-        if (read.address.starts_with("http://") && std::string_view(read.address).substr(7) == judged) {
-            if (has_white_space(read.address))
-                fail("host read from text with a space", text, read);
-            return;
+        // A host without a scheme: tried over https first, or loaded over
+        // http where no secure connection is to be had (addresses, localhost).
+        for (std::string_view scheme : {"https://", "http://"}) {
+            if (read.address.starts_with(scheme) && std::string_view(read.address).substr(scheme.size()) == judged) {
+                if (has_white_space(read.address))
+                    fail("host read from text with a space", text, read);
+                return;
+            }
         }
         // As typed: only in a scheme the engine shows.
         if (read.address == judged) {
