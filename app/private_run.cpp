@@ -1,5 +1,7 @@
 #include "app/private_run.h"
 
+#include "browser/gobject_ptr.h"
+
 #include <glib.h>
 #include <gtk/gtk.h>
 
@@ -39,9 +41,8 @@ PrivateRun::PrivateRun()
     // lives in memory and ends with the run, and dconf is never opened.
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
 
-    if (gchar* made = g_dir_make_tmp("vesko-XXXXXX", nullptr)) {
-        m_folder = made;
-        g_free(made);
+    if (const GCharPtr made{g_dir_make_tmp("vesko-XXXXXX", nullptr)}) {
+        m_folder = made.get();
         keep_library_caches_in(m_folder);
     } else {
         keep_no_library_caches();
