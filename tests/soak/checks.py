@@ -143,12 +143,19 @@ class Checks:
     def _ready_after(self, index, seconds):
         log = self.run.reader.status_log
         end = time.monotonic() + seconds
+        next_look = time.monotonic() + 0.5
         while True:
             if any(text == READY for _, text in log[index + 1:]):
                 return True
             if time.monotonic() >= end or not self.run.session.program_running():
                 return False
             self.run.reader.pump(0.05)
+            # A download asks where to go before its page is ready: the user
+            # answers, and the bound counts from the answer.
+            if time.monotonic() >= next_look:
+                if self.run.sweep_dialogs():
+                    end = time.monotonic() + seconds
+                next_look = time.monotonic() + 0.5
             # A newer navigation started meanwhile: wait for the newest.
             newer = [i for i in range(index + 1, len(log)) if log[i][1].startswith(NAVIGATING)]
             if newer:
@@ -201,16 +208,28 @@ class Checks:
             (bad if ours else self.run.engine_criticals).append(line)
         return "standard error: %s" % bad[0] if bad else None
 
+    def in_run_folder(self, path):
+        """The program's own folder for the run (vesko-XXXXXX in its
+        temporary folder) holds the libraries' caches while it runs and goes
+        with it: the end of the run checks that nothing of it is left."""
+        rel = os.path.relpath(path, self.run.session.tmp)
+        return not rel.startswith("..") and re.fullmatch(r"vesko-\w{6}", rel.split(os.sep)[0]) is not None
+
     def files(self):
+        """Every file (not folder) in the program's home, temporary and
+        working folders. GTK's file chooser makes the folders its lists
+        would live in (~/.local/share, ~/.config/gtk-3.0) when it opens,
+        empty; on a desktop they exist already, and an empty folder tells
+        nothing of what was browsed. A file in them would be a trace."""
         s = self.run.session
         found = set()
         for folder in (s.home, s.tmp, s.cwd):
             for base, dirs, names in os.walk(folder):
-                found.update(os.path.join(base, n) for n in names + dirs)
+                found.update(os.path.join(base, n) for n in names)
         return found
 
     def no_stray_files(self):
-        new = self.files() - self.baseline
+        new = {p for p in self.files() - self.baseline if not self.in_run_folder(p)}
         previews = [w for w in self.run.user.others() if w.name == "打印预览"]
         if previews:
             new = {p for p in new if not os.path.basename(p).startswith("vesko-preview-")}

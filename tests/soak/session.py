@@ -40,6 +40,33 @@ def read_pss_kib(pid):
     return 0
 
 
+def pss_by_kind_kib(pid):
+    """A process's PSS by the kind of memory: the C heap, other private
+    memory (the engine's own allocator, pixel buffers), shared memory with
+    the X server, and mapped files (libraries, fonts)."""
+    kinds = {}
+    kind = None
+    try:
+        with open("/proc/%d/smaps" % pid) as f:
+            for line in f:
+                if line[:1] in "0123456789abcdef" and "-" in line.split(" ", 1)[0]:
+                    fields = line.split()
+                    path = fields[5] if len(fields) > 5 else ""
+                    if path == "[heap]":
+                        kind = "heap"
+                    elif path == "" or path.startswith("["):
+                        kind = "anonymous"
+                    elif path.startswith("/SYSV") or path.startswith("/memfd") or path.startswith("/dev/"):
+                        kind = "shared"
+                    else:
+                        kind = "files"
+                elif line.startswith("Pss:"):
+                    kinds[kind] = kinds.get(kind, 0) + int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return kinds
+
+
 def process_table():
     """pid -> (parent pid, command name) for every live process."""
     table = {}

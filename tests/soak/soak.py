@@ -146,6 +146,9 @@ class Run:
         total, parts = samples[len(samples) // 2]
         self.figures.setdefault("pss_parts", []).append(
             ", ".join("%s %d" % (name, kib // 1024) for name, kib in sorted(parts.items())))
+        kinds = sessions.pss_by_kind_kib(self.session.app.pid)
+        self.figures.setdefault("pss_window_kinds", []).append(
+            ", ".join("%s %d" % (name, kib // 1024) for name, kib in sorted(kinds.items())))
         return total
 
     # --- the run -----------------------------------------------------------------------
@@ -293,6 +296,8 @@ def report(run, ok):
         "  invariant failures: %d%s" % (len(run.failures), "".join(
             "\n    #%d %s: %s" % (i, inv, brief(p)) for i, inv, p in run.failures)),
         "  PSS by process (MiB), after warm-up and at the end: %s" % " / ".join(f.get("pss_parts", [])),
+        "  the window's process by kind (MiB), after warm-up and at the end: %s" % " / ".join(
+            f.get("pss_window_kinds", [])),
         "  standard error: %d lines; criticals of other libraries in the engine's processes: %d%s" % (
             len(run.stderr_lines), len(run.engine_criticals),
             "".join("\n    " + brief(line) for line in sorted(set(run.engine_criticals)))),
