@@ -71,6 +71,7 @@ using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using GVariantPtr = std::unique_ptr<GVariant, CFree<g_variant_unref>>;
 // A list whose elements someone else owns.
 using GListPtr = std::unique_ptr<GList, CFree<g_list_free>>;
+using GUriPtr = std::unique_ptr<GUri, CFree<g_uri_unref>>;
 
 // Receives what a C call hands over through an out parameter and frees it
 // with the holder:

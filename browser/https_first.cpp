@@ -8,17 +8,9 @@
 
 namespace vesko {
 
-namespace {
-
-struct GUriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-
-} // namespace
-
 std::string comparable_address(const std::string& address)
 {
-    const std::unique_ptr<GUri, GUriUnref> uri(g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+    const GUriPtr uri(g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr));
     if (!uri || !g_uri_get_host(uri.get()))
         return address;
     const GCharPtr scheme(g_ascii_strdown(g_uri_get_scheme(uri.get()), -1));

@@ -8,12 +8,14 @@
 #include "browser/error_page.h"
 #include "browser/page_encoding.h"
 #include "browser/progress.h"
+#include "browser/refused_ports.h"
 #include "browser/web_process/messages.h"
 
 #include <glibmm/main.h>
 
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace vesko {
@@ -119,7 +121,7 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string address = to_string(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-    m_requested_load.clear(); // the process is taking loads
+    const bool asked_here = std::exchange(m_requested_load, std::string()) == address; // the process is taking loads
 
     raise_before_navigate(address);
     m_announced_address = address;
@@ -138,10 +140,22 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
             },
             m_alive));
 
-    if (m_offline && !m_showing_error_page && !is_local_scheme(address)) {
+    // Offline, nothing goes to the network. An address typed or opened here
+    // with a port the engine will not connect to would leave a blank page
+    // under the old one's picture and no failure to tell of: the refusal is
+    // told as the engine's own would be. (A frame's navigation also comes
+    // here, and the engine gives no way to tell it from the page's: a page's
+    // own links to such ports are left to the engine.)
+    std::optional<LoadFailure> refused;
+    if (m_offline && !is_local_scheme(address))
+        refused = LoadFailure::Offline;
+    else if (asked_here && uses_refused_port(address))
+        refused = LoadFailure::ConnectionRefused;
+    if (refused && !m_showing_error_page) {
         webkit_policy_decision_ignore(decision);
         // Shown from the loop: the engine is still inside its decision.
-        Glib::signal_idle().connect_once(sigc::track_obj([this, address] { show_error_page(LoadFailure::Offline, address, {}); }, m_alive));
+        Glib::signal_idle().connect_once(
+            sigc::track_obj([this, address, failure = *refused] { show_error_page(failure, address, {}); }, m_alive));
         return true;
     }
     return false;

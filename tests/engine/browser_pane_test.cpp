@@ -232,15 +232,25 @@ TEST_F(EngineTest, AnUnreachableAddressShowsTheChineseErrorPage)
         test::TestServer gone;
         closed_port = gone.port();
     }
-    const std::string address = "http://127.0.0.1:" + std::to_string(closed_port) + "/nothing";
-    ASSERT_TRUE(load(address));
-    ASSERT_TRUE(test::wait_until([&] { return page_text().find("无法打开以下地址") != std::string::npos; }));
-    const std::string text = page_text();
-    EXPECT_NE(text.find(address), std::string::npos);
-    EXPECT_NE(text.find("拒绝了连接"), std::string::npos);
-    EXPECT_EQ(pane->url(), address);
-    // The load still ends with a complete, so the window settles.
-    EXPECT_EQ(recorder->with_prefix("complete ").back(), "complete " + address);
+    server.add_page("/before", "<title>before</title><p>the page before</p>");
+    // A port the engine refuses to connect to (1, tcpmux) fails before any
+    // connection, and the error page may not be shown under its address.
+    for (const std::string& address :
+         {"http://127.0.0.1:" + std::to_string(closed_port) + "/nothing", std::string("http://127.0.0.1:1/")}) {
+        SCOPED_TRACE(address);
+        ASSERT_TRUE(load(server.url("/before")));
+        ASSERT_TRUE(load(address));
+        ASSERT_TRUE(test::wait_until([&] { return page_text().find("无法打开以下地址") != std::string::npos; }));
+        const std::string text = page_text();
+        EXPECT_NE(text.find(address), std::string::npos);
+        EXPECT_NE(text.find("拒绝了连接"), std::string::npos);
+        EXPECT_EQ(text.find("the page before"), std::string::npos);
+        EXPECT_EQ(pane->url(), address);
+        // The load still ends with a complete, so the window settles.
+        EXPECT_EQ(recorder->with_prefix("complete ").back(), "complete " + address);
+        // The error page is a page like any other: it can be saved and printed.
+        EXPECT_TRUE(probe::has_document(*pane));
+    }
 }
 
 // However a load fails, the error page shown in its place finishes it: one

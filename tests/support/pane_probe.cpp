@@ -1,6 +1,7 @@
 #include "tests/support/pane_probe.h"
 
 #include "browser/gobject_ptr.h"
+#include "browser/page_commands.h"
 #include "browser/web_process/messages.h"
 #include "browser/webkit_browser_pane.h"
 #include "tests/support/main_loop.h"
@@ -118,6 +119,11 @@ std::string page_title(BrowserPane& pane)
 bool is_loading(BrowserPane& pane)
 {
     return webkit_web_view_is_loading(view_of(pane));
+}
+
+bool has_document(BrowserPane& pane)
+{
+    return vesko::has_document(view_of(pane));
 }
 
 void watch_view_freed(BrowserPane& pane, bool* freed)

@@ -26,6 +26,9 @@ std::string page_title(BrowserPane& pane);
 // True while the engine is loading.
 bool is_loading(BrowserPane& pane);
 
+// True when the pane shows a document that Save As and Print can take.
+bool has_document(BrowserPane& pane);
+
 // The engine's current text zoom factor.
 double zoom_level(BrowserPane& pane);
 

@@ -1,5 +1,6 @@
 #include "browser/error_page.h"
 #include "browser/progress.h"
+#include "browser/refused_ports.h"
 #include "browser/render_nodes.h"
 #include "browser/zoom.h"
 
@@ -49,6 +50,31 @@ TEST(RenderPolicy, OnlyARenderNodeThatCanDrawGivesTheEngineItsGpuWays)
         EXPECT_EQ(choice.dmabuf_renderer, c.gpu) << shown;
         EXPECT_EQ(choice.overlay_scrollbars, c.gpu) << shown;
     }
+}
+
+TEST(RefusedPorts, OnlyTheWebsPortsOfOtherServicesAreRefused)
+{
+    const struct {
+        const char* address;
+        bool refused;
+    } cases[] = {
+        {"http://127.0.0.1:1/", true},
+        {"http://[::1]:1/", true},
+        {"HTTPS://example.com:25/mail", true},
+        {"http://example.com:6000", true},
+        {"http://example.com:10080/", true},
+        {"http://example.com/", false},     // the scheme's own port
+        {"http://example.com:80/", false},
+        {"http://example.com:8080/", false},
+        {"http://example.com:6670/", false}, // between refused ones
+        {"ftp://example.com:21/", false},    // not the web's: the engine says it cannot show it
+        {"file:///etc/passwd", false},
+        {"http://example.com:99999/", false}, // no port at all: the engine's own error
+        {"not an address", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uses_refused_port(c.address), c.refused) << c.address;
 }
 
 TEST(TextZoom, LevelsAreClampedAndGrow)
