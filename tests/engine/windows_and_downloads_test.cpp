@@ -191,6 +191,9 @@ TEST_F(WindowsTest, ASeparateWindowShowsWhereItsPageIsAfterALinkARedirectBackAnd
     ASSERT_TRUE(shows(server.url("/second")));
     ASSERT_TRUE(probe::evaluate(popup, "location.href = '/redirect'; true").has_value());
     ASSERT_TRUE(shows(server.url("/landed")));
+    // The line follows the redirect before the page has come: Back before
+    // then would leave the page that is still current, /second, for /first.
+    ASSERT_TRUE(test::wait_until([&] { return !probe::is_loading(popup); }, std::chrono::seconds(20)));
     popup.exec(static_cast<int>(BrowserCommand::Back));
     ASSERT_TRUE(shows(server.url("/second")));
     // Shown decoded for reading, as the Address box shows it.
