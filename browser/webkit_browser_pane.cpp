@@ -45,6 +45,7 @@ WebKitBrowserPane::~WebKitBrowserPane()
 {
     m_downloads_settled.disconnect();
     WebKitWebView* view = m_view.get();
+    g_object_set_data(G_OBJECT(view), pane_key, nullptr);
     for (gulong id : m_view_handlers)
         g_signal_handler_disconnect(view, id);
     if (m_back_forward_handler)
@@ -67,6 +68,7 @@ void WebKitBrowserPane::init_view()
     apply_render_policy(settings);
     apply_page_encoding(settings);
 
+    g_object_set_data(G_OBJECT(view), pane_key, this);
     auto connect = [&](const char* signal, GCallback callback) {
         m_view_handlers.push_back(g_signal_connect(view, signal, callback, this));
     };
@@ -78,6 +80,7 @@ void WebKitBrowserPane::init_view()
     connect("notify::estimated-load-progress", G_CALLBACK(&WebKitBrowserPane::on_progress_notify));
     connect("notify::title", G_CALLBACK(&WebKitBrowserPane::on_title_notify));
     connect("notify::uri", G_CALLBACK(&WebKitBrowserPane::on_uri_notify));
+    connect("resource-load-started", G_CALLBACK(&WebKitBrowserPane::on_resource_load_started));
     connect("mouse-target-changed", G_CALLBACK(&WebKitBrowserPane::on_mouse_target_changed));
     connect("script-dialog", G_CALLBACK(&WebKitBrowserPane::on_script_dialog));
     connect("authenticate", G_CALLBACK(&WebKitBrowserPane::on_authenticate));

@@ -81,6 +81,9 @@ private:
     static void on_responsive_notify(WebKitWebView*, GParamSpec*, gpointer);
     static void on_title_notify(WebKitWebView*, GParamSpec*, gpointer);
     static void on_uri_notify(WebKitWebView*, GParamSpec*, gpointer);
+    static void on_resource_load_started(WebKitWebView*, WebKitWebResource*, WebKitURIRequest*, gpointer);
+    static void on_resource_failed(WebKitWebResource*, GError*, gpointer view);
+    void frame_load_failed(const std::string& address);
     static void on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult*, guint, gpointer);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
@@ -90,6 +93,8 @@ private:
 
     EngineServices& m_services;
     PaneAddresses m_addresses;
+    // The view's own note of its pane, for handlers that may outlive the pane.
+    static constexpr const char* pane_key = "vesko-browser-pane";
     GObjectPtr<WebKitWebView> m_view;
     std::vector<gulong> m_view_handlers;
     std::optional<PageTabGuard> m_tab_guard;

@@ -336,6 +336,47 @@ void WebKitBrowserPane::on_uri_notify(WebKitWebView* view, GParamSpec*, gpointer
     guarded([&] { pane->raise_document_complete(std::move(address)); });
 }
 
+void WebKitBrowserPane::on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource,
+                                                 WebKitURIRequest* request, gpointer self)
+{
+    // A frame's new document that fails to come ends no load of the page's,
+    // and the engine shows no error page in a frame: without its failure,
+    // "正在转向" would stand for good. The page's own failures are the
+    // engine's load-failed; its pictures and scripts were never announced.
+    auto* pane = static_cast<WebKitBrowserPane*>(self);
+    if (pane->m_loading || pane->m_announced_address.empty() ||
+        pane->m_announced_address != to_string(webkit_uri_request_get_uri(request)))
+        return;
+    // Held by the view, which may outlive the pane: the handler finds the
+    // pane, if there still is one, through the view.
+    g_signal_connect_object(resource, "failed", G_CALLBACK(&WebKitBrowserPane::on_resource_failed), view,
+                            G_CONNECT_DEFAULT);
+}
+
+void WebKitBrowserPane::on_resource_failed(WebKitWebResource* resource, GError*, gpointer view)
+{
+    auto* pane = static_cast<WebKitBrowserPane*>(g_object_get_data(G_OBJECT(view), pane_key));
+    if (!pane)
+        return;
+    std::string address = to_string(webkit_web_resource_get_uri(resource));
+    guarded([&] { pane->frame_load_failed(address); });
+}
+
+void WebKitBrowserPane::frame_load_failed(const std::string& address)
+{
+    // Gone on to something else meanwhile: that tells of its own end.
+    if (m_loading || m_announced_address != address)
+        return;
+    m_announced_address.clear();
+    // A frame's load that became a download is ready once the download has
+    // its place.
+    if (m_download_unsettled) {
+        m_ready_after_download = true;
+        return;
+    }
+    raise_document_complete(address);
+}
+
 void WebKitBrowserPane::on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
 {
     auto* pane = static_cast<WebKitBrowserPane*>(self);

@@ -92,6 +92,33 @@ TEST_F(EngineTest, NestedAndLaterFrameLoadsAreReadyInTheirTurn)
     EXPECT_EQ(recorder->with_prefix("complete "), std::vector<std::string>{"complete " + server.url("/next")});
 }
 
+// A frame whose later load fails shows no error page of its own and the page
+// does not load again, so the engine tells of no end: the failure is the
+// frame's Ready, and the window does not stand at "正在转向" for good.
+TEST_F(EngineTest, AFrameWhoseLaterLoadFailsIsReadyAnyway)
+{
+    int closed_port = 0;
+    {
+        test::TestServer gone;
+        closed_port = gone.port();
+    }
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed_port) + "/gone";
+    server.add_page("/inner", "<p>inner</p>");
+    server.add_page("/holder", "<title>holder</title><iframe src='/inner'></iframe>");
+    ASSERT_TRUE(load(server.url("/holder")));
+    test::run_loop_for(std::chrono::milliseconds(200));
+
+    recorder->events.clear();
+    ASSERT_TRUE(probe::evaluate(*pane, "frames[0].location = '" + unreachable + "'; true").has_value());
+    ASSERT_TRUE(test::wait_until([&] { return recorder->has("complete " + unreachable); }));
+    test::run_loop_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(recorder->with_prefix("complete "), std::vector<std::string>{"complete " + unreachable});
+    EXPECT_GE(recorder->index_of("navigate " + unreachable), 0);
+    EXPECT_LT(recorder->index_of("navigate " + unreachable), recorder->index_of("complete " + unreachable));
+    // The page is still the one the frame was in.
+    EXPECT_EQ(pane->url(), server.url("/holder"));
+}
+
 TEST_F(EngineTest, BackAndForwardFollowTheHistory)
 {
     server.add_page("/1", "<title>1</title>");
