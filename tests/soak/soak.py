@@ -165,7 +165,11 @@ class Run:
     def loop(self, deadline, limit):
         from user import Unexpected
         from reader import Gone
-        warmup_end = time.monotonic() + min(max((deadline - time.monotonic()) / 6, 30), 300)
+        # The warm-up lasts until the caches of the engine, cairo and GTK have
+        # filled with use: in the 60-minute runs the window's heap grew for
+        # some 15 minutes and then levelled off. A quarter of the run, at
+        # least 30 s and at most 15 minutes.
+        warmup_end = time.monotonic() + min(max((deadline - time.monotonic()) / 4, 30), 900)
         index = 0
         while time.monotonic() < deadline and (limit is None or index < limit):
             if self.checks.pss_bound_kib is None and time.monotonic() > warmup_end:
@@ -188,6 +192,10 @@ class Run:
                 index, started - self.t0, what, time.monotonic() - started, " | ".join(statuses[-4:])))
             if self.args.replay:
                 print(self.history[-1], flush=True)
+            # Every action, with the clock's time, to line up with what was
+            # watched beside the run.
+            with open(os.path.join(self.folder, "actions.log"), "a") as log:
+                log.write("%.1f %s\n" % (time.time(), self.history[-1]))
             index += 1
             if invariant:
                 self.failures.append((index - 1, invariant, problem))
