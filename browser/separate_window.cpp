@@ -90,6 +90,7 @@ bool SeparateWindow::on_delete(GdkEventAny*)
 
 void SeparateWindow::close_window()
 {
+    m_pane->drop_window_name();
     hide();
     m_closed.emit();
 }

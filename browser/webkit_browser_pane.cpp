@@ -181,6 +181,16 @@ void WebKitBrowserPane::open_in_target(const std::string& address, const std::st
                                                    nullptr, nullptr, nullptr);
 }
 
+void WebKitBrowserPane::drop_window_name()
+{
+    // The engine closes a page after the window has gone, and until then a
+    // page's window.open() by name still finds it: the load would go to a
+    // page nobody sees, and Open in new window would seem to do nothing.
+    // Sent before the view is let go of, so it runs before the page closes.
+    webkit_web_view_evaluate_javascript(m_view.get(), "window.name = ''; true", -1, "vesko-targeting", nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
 std::string WebKitBrowserPane::url() const
 {
     return display_address(m_event_url ? *m_event_url : to_string(webkit_web_view_get_uri(m_view.get())));

@@ -46,6 +46,9 @@ public:
     void set_silent(bool silent) override;
 
     WebKitWebView* view() const { return m_view.get(); }
+    // The page gives up its window's name (the "abc" of Open in new window),
+    // so that no later load by that name goes to a window that is closing.
+    void drop_window_name();
 
     // A page asked for a new window: `view` is the new, related view, which
     // the pane's owner puts in a window of its own.

@@ -128,8 +128,13 @@ TEST_F(WindowsTest, ALinkWithTargetBlankOpensAWindowThatItsPageCanClose)
     EXPECT_EQ(probe::page_title(*pane), "links");
 
     BrowserPane* popup = engine->separate_window_pane(0);
+    bool freed = false;
+    probe::watch_view_freed(*popup, &freed);
     ASSERT_TRUE(probe::evaluate(*popup, "document.getElementById('b').click(); true").has_value());
     ASSERT_TRUE(wait_windows(0));
+    // The closed window's view goes with it, and with the view its hold on
+    // the web process it last ran in.
+    EXPECT_TRUE(test::wait_until([&] { return freed; }, std::chrono::seconds(2)));
 }
 
 TEST_F(WindowsTest, WindowFeaturesSizeTheWindow)
@@ -199,6 +204,20 @@ TEST_F(WindowsTest, ASeparateWindowShowsWhereItsPageIsAfterALinkARedirectBackAnd
     // Shown decoded for reading, as the Address box shows it.
     ASSERT_TRUE(probe::evaluate(popup, "history.pushState({}, '', '/pushed/%E4%B8%AD%E6%96%87?q=1'); true").has_value());
     EXPECT_TRUE(shows(server.url("/pushed/中文?q=1")));
+}
+
+// The user closes the window; Open in new window, at once, opens a new one:
+// the engine's closing page, which it drops only later, no longer answers to
+// the name.
+TEST_F(WindowsTest, OpenInNewWindowAfterItsWindowWasClosedOpensANewOne)
+{
+    ASSERT_TRUE(open_first_in_abc());
+    engine->separate_window(0)->close();
+    ASSERT_TRUE(wait_windows(0));
+    pane->navigate_in_target(server.url("/second"), "abc");
+    ASSERT_TRUE(wait_windows(1));
+    EXPECT_TRUE(wait_separate_title(0, "second"));
+    EXPECT_TRUE(engine->separate_window(0)->get_visible());
 }
 
 TEST_F(WindowsTest, OpenInNewWindowAgainBringsItsWindowToTheFront)
