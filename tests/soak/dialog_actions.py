@@ -8,6 +8,7 @@ import time
 import pyatspi
 
 from actions import pick, typed_address
+from checks import shortened
 from reader import extents, find_all, text_of
 from user import Unexpected
 
@@ -176,9 +177,19 @@ def open_in_new_window(run, r):
     run.screen.key(pick(["Return", "alt+o"], r[4]))
     if not run.user.wait_gone(dialog.id):
         raise Unexpected("the Input dialog stayed after it was confirmed")
-    title = run.server.expected_title(address)
-    shown = run.user.wait_window(lambda w: w.id != run.user.main_id and not w.dialog and w.name == title, 30)
-    return "Open in new window (%s) %s: %s" % (how, address, "shown" if shown else "no window titled so")
+
+    def shows_the_page(w):
+        if w.id == run.user.main_id or w.dialog:
+            return False
+        # The server learns a page's title when it first serves it, which may
+        # be after the dialog closed.
+        title = run.server.expected_title(address)
+        return title is not None and (w.name == title or shortened(w.name, title))
+
+    if not run.user.wait_window(shows_the_page, 30):
+        raise Unexpected("Open in new window %s: no window shows it (titled %r) after 30 s" % (
+            address, run.server.expected_title(address)))
+    return "Open in new window (%s) %s: shown" % (how, address)
 
 
 def close_separate_window(run, r):
