@@ -114,12 +114,18 @@ void WebKitBrowserPane::go(BrowserCommand command)
     WebKitWebView* view = m_view.get();
     switch (command) {
     case BrowserCommand::Forward:
-        if (webkit_web_view_can_go_forward(view))
+        if (WebKitBackForwardListItem* item =
+                webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view))) {
+            m_requested_again = to_string(webkit_back_forward_list_item_get_uri(item));
             webkit_web_view_go_forward(view);
+        }
         break;
     case BrowserCommand::Back:
-        if (webkit_web_view_can_go_back(view))
+        if (WebKitBackForwardListItem* item =
+                webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view))) {
+            m_requested_again = to_string(webkit_back_forward_list_item_get_uri(item));
             webkit_web_view_go_back(view);
+        }
         break;
     case BrowserCommand::Home:
         load(m_addresses.home);
@@ -129,8 +135,10 @@ void WebKitBrowserPane::go(BrowserCommand command)
         break;
     case BrowserCommand::Refresh:
         // On an error page this tries the address that failed, not the page.
-        if (webkit_web_view_get_uri(view))
+        if (const gchar* uri = webkit_web_view_get_uri(view)) {
+            m_requested_again = uri;
             webkit_web_view_reload(view);
+        }
         break;
     case BrowserCommand::Stop:
         // A page whose script never ends stops only with its process.
@@ -284,13 +292,18 @@ void WebKitBrowserPane::set_silent(bool silent)
     m_silent = silent;
 }
 
-void WebKitBrowserPane::show_error_page(LoadFailure failure, const std::string& address, const std::string& detail)
+void WebKitBrowserPane::show_error_page(LoadFailure failure, const std::string& address, const std::string& detail,
+                                        ErrorPageFor what)
 {
     m_showing_error_page = true;
     const std::string html = error_page_html(failure, address, detail);
     // Shown in place of the address, which stays the page's address: Refresh
-    // tries it again.
-    webkit_web_view_load_alternate_html(m_view.get(), html.c_str(), address.c_str(), nullptr);
+    // tries it again. In place of a load that was never let start, the page
+    // is based on the address too, so that the engine takes it for the
+    // history entry already there when that entry is the address (Refresh,
+    // Back, Forward) instead of adding one.
+    const char* base = what == ErrorPageFor::RefusedLoad ? address.c_str() : nullptr;
+    webkit_web_view_load_alternate_html(m_view.get(), html.c_str(), address.c_str(), base);
 }
 
 void WebKitBrowserPane::raise_before_navigate(const std::string& address)

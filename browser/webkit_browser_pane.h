@@ -64,7 +64,9 @@ private:
     // connection can be made, its http address instead.
     void try_https_first(const TypedAddress& typed);
     bool fall_back_to_http(const std::string& address, LoadFailure failure);
-    void show_error_page(LoadFailure failure, const std::string& address, const std::string& detail);
+    enum class ErrorPageFor { FailedLoad, RefusedLoad };
+    void show_error_page(LoadFailure failure, const std::string& address, const std::string& detail,
+                         ErrorPageFor what = ErrorPageFor::FailedLoad);
     void raise_before_navigate(const std::string& address);
     bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void load_changed(WebKitLoadEvent event);
@@ -122,6 +124,7 @@ private:
     sigc::connection m_downloads_settled;
     std::string m_load_after_termination; // loaded once the stuck process has gone
     std::string m_requested_load;         // asked of the engine, not yet decided on
+    std::string m_requested_again;        // gone Back, Forward or Refreshed to, not yet decided on
     // The address of the last navigation announced, until a load starts: a
     // jump within the page starts none, and is ready once the view is there.
     std::string m_announced_address;

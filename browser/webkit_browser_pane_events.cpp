@@ -122,6 +122,7 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string address = to_string(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     const bool asked_here = std::exchange(m_requested_load, std::string()) == address; // the process is taking loads
+    const bool asked_again = std::exchange(m_requested_again, std::string()) == address;
 
     raise_before_navigate(address);
     m_announced_address = address;
@@ -141,21 +142,24 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
             m_alive));
 
     // Offline, nothing goes to the network. An address typed or opened here
-    // with a port the engine will not connect to would leave a blank page
-    // under the old one's picture and no failure to tell of: the refusal is
-    // told as the engine's own would be. (A frame's navigation also comes
+    // with a port the engine will not connect to, or its error page gone to
+    // again by Back, Forward or Refresh, would leave a blank page under the
+    // old one's picture and no failure to tell of: the refusal is told as the
+    // engine's own would be. (A frame's navigation also comes
     // here, and the engine gives no way to tell it from the page's: a page's
     // own links to such ports are left to the engine.)
     std::optional<LoadFailure> refused;
     if (m_offline && !is_local_scheme(address))
         refused = LoadFailure::Offline;
-    else if (asked_here && uses_refused_port(address))
+    else if ((asked_here || asked_again) && uses_refused_port(address))
         refused = LoadFailure::ConnectionRefused;
     if (refused && !m_showing_error_page) {
         webkit_policy_decision_ignore(decision);
         // Shown from the loop: the engine is still inside its decision.
         Glib::signal_idle().connect_once(
-            sigc::track_obj([this, address, failure = *refused] { show_error_page(failure, address, {}); }, m_alive));
+            sigc::track_obj([this, address, failure = *refused] {
+                show_error_page(failure, address, {}, ErrorPageFor::RefusedLoad);
+            }, m_alive));
         return true;
     }
     return false;

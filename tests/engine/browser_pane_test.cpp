@@ -280,6 +280,58 @@ TEST_F(EngineTest, AnUnreachableAddressShowsTheChineseErrorPage)
     }
 }
 
+// An address refused before it loads (a port such as 1, which the engine
+// would refuse again without a failure and leave a blank page; any address
+// while offline): Refresh, Back and Forward to its error page show the error
+// page again, under its address, in the history entry that was there.
+TEST_F(EngineTest, ARefusedAddressGoneToAgainShowsItsErrorPageAgain)
+{
+    server.add_page("/before", "<title>before</title><p>the page before</p>");
+    struct Refusal {
+        const char* what;
+        std::string address;
+        const char* told;
+        bool offline = false;
+    };
+    const Refusal refusals[] = {
+        {"a port the engine refuses", "http://127.0.0.1:1/", "拒绝了连接"},
+        {"offline", server.url("/away"), "脱机", true},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        const auto shows_error_page = [&] {
+            return test::wait_until([&] {
+                return page_text().find(refusal.told) != std::string::npos && pane->url() == refusal.address &&
+                       !probe::is_loading(*pane);
+            });
+        };
+        ASSERT_TRUE(load(server.url("/before")));
+        pane->set_offline(refusal.offline);
+        ASSERT_TRUE(load(refusal.address));
+        ASSERT_TRUE(shows_error_page());
+
+        const auto again = [&](BrowserCommand command, const char* what) {
+            SCOPED_TRACE(what);
+            recorder->completed = 0;
+            pane->exec(command);
+            EXPECT_TRUE(test::wait_until([&] { return recorder->completed > 0; }));
+            EXPECT_TRUE(shows_error_page()) << page_text();
+            EXPECT_EQ(recorder->with_prefix("complete ").back(), "complete " + refusal.address);
+            EXPECT_TRUE(probe::has_document(*pane));
+        };
+        again(BrowserCommand::Refresh, "Refresh");
+        again(BrowserCommand::Refresh, "Refresh again");
+        pane->set_offline(false);
+        pane->exec(BrowserCommand::Back); // the entry before, not a second error page
+        ASSERT_TRUE(wait_for_title("before"));
+        pane->set_offline(refusal.offline);
+        again(BrowserCommand::Forward, "Forward");
+        pane->set_offline(false);
+        pane->exec(BrowserCommand::Back);
+        ASSERT_TRUE(wait_for_title("before"));
+    }
+}
+
 // However a load fails, the error page shown in its place finishes it: one
 // Ready, with the address asked for, after everything else the load raised.
 TEST_F(EngineTest, AFailedLoadIsReadyOnce)
