@@ -9,6 +9,7 @@
 #include "browser/render_policy.h"
 #include "browser/zoom.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/widget.h>
 
 #include <utility>
@@ -44,6 +45,7 @@ WebKitBrowserPane::WebKitBrowserPane(EngineServices& services, WebKitWebView* re
 WebKitBrowserPane::~WebKitBrowserPane()
 {
     m_downloads_settled.disconnect();
+    m_open_watch.disconnect();
     WebKitWebView* view = m_view.get();
     g_object_set_data(G_OBJECT(view), pane_key, nullptr);
     for (gulong id : m_view_handlers)
@@ -174,19 +176,67 @@ void WebKitBrowserPane::navigate_in_target(const std::string& address, const std
 void WebKitBrowserPane::open_in_target(const std::string& address, const std::string& target_name)
 {
     m_services.expect_targeted_load(address);
+    // The open runs in the page: a page whose script never ends would never
+    // run it, and the window would never come.
+    if (!webkit_web_view_get_is_web_process_responsive(m_view.get()))
+        end_stuck_process_then_open({address, target_name});
+    else
+        send_open({address, target_name}, true);
+}
+
+void WebKitBrowserPane::send_open(const TargetedOpen& open, bool watched)
+{
     // The engine's own targeting finds a frame or window of that name, or
     // opens a new one. The call runs in a world of ours, where the page's
     // scripts cannot replace window.open, and the address and the name travel
     // as values, never as script text.
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&arguments, "{sv}", "address", g_variant_new_string(address.c_str()));
-    g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(target_name.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "address", g_variant_new_string(open.address.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(open.target_name.c_str()));
     static constexpr const char* body = "window.open(address, name); return true;";
     // The engine copies the values before it returns; the reference is ours.
     const GVariantPtr values(g_variant_ref_sink(g_variant_builder_end(&arguments)));
+    const unsigned serial = ++m_open_serial;
+    m_open_watch.disconnect();
+    m_unanswered_open.reset();
+    if (watched) {
+        m_unanswered_open = open;
+        // Longer than the engine waits before it calls a page unresponsive.
+        static constexpr unsigned answer_bound_ms = 5000;
+        m_open_watch = Glib::signal_timeout().connect(
+            [this] {
+                if (std::optional<TargetedOpen> unanswered = std::exchange(m_unanswered_open, std::nullopt))
+                    end_stuck_process_then_open(*unanswered);
+                return false;
+            },
+            answer_bound_ms);
+    }
     webkit_web_view_call_async_javascript_function(m_view.get(), body, -1, values.get(), "vesko-targeting", nullptr,
-                                                   nullptr, nullptr, nullptr);
+                                                   nullptr, &WebKitBrowserPane::on_open_answered,
+                                                   GUINT_TO_POINTER(serial));
+}
+
+void WebKitBrowserPane::on_open_answered(GObject* view, GAsyncResult* result, gpointer serial)
+{
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+    g_clear_error(&error);
+    // The pane may have gone meanwhile; the view says whose it is.
+    auto* pane = static_cast<WebKitBrowserPane*>(g_object_get_data(view, pane_key));
+    if (pane && pane->m_open_serial == GPOINTER_TO_UINT(serial)) {
+        pane->m_open_watch.disconnect();
+        pane->m_unanswered_open.reset();
+    }
+}
+
+void WebKitBrowserPane::end_stuck_process_then_open(const TargetedOpen& open)
+{
+    // As Stop does for such a page: the page is lost with its process, and
+    // the window opens from the page that takes its place.
+    m_open_after_termination = open;
+    webkit_web_view_terminate_web_process(m_view.get());
 }
 
 void WebKitBrowserPane::drop_window_name()

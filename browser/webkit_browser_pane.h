@@ -59,6 +59,14 @@ private:
     // The commands that move through the history or load: Forward to Stop.
     void go(BrowserCommand command);
     void open_in_target(const std::string& address, const std::string& target_name);
+    struct TargetedOpen {
+        std::string address;
+        std::string target_name;
+    };
+    // Hands the open to the page, which runs it; `watched`: should the page
+    // not answer in time, its process is ended and the open goes to the next.
+    void send_open(const TargetedOpen& open, bool watched);
+    void end_stuck_process_then_open(const TargetedOpen& open);
     void load(const std::string& address);
     // A typed host name's https address is opened first; if no secure
     // connection can be made, its http address instead.
@@ -94,6 +102,7 @@ private:
     static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void on_open_answered(GObject* view, GAsyncResult* result, gpointer serial);
     static void on_back_forward_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer);
 
     EngineServices& m_services;
@@ -123,6 +132,10 @@ private:
     bool m_ready_after_download = false;     // and has finished meanwhile
     sigc::connection m_downloads_settled;
     std::string m_load_after_termination; // loaded once the stuck process has gone
+    std::optional<TargetedOpen> m_open_after_termination; // opened once the stuck process has gone
+    std::optional<TargetedOpen> m_unanswered_open;        // handed to the page, which has not run it yet
+    unsigned m_open_serial = 0;                           // which open that is
+    sigc::connection m_open_watch;
     std::string m_requested_load;         // asked of the engine, not yet decided on
     std::string m_requested_again;        // gone Back, Forward or Refreshed to, not yet decided on
     // The address of the last navigation announced, until a load starts: a

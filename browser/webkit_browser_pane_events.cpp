@@ -431,10 +431,16 @@ void WebKitBrowserPane::on_web_process_terminated(WebKitWebView* view, WebKitWeb
     pane->m_loading = false;
     // Ended on purpose to load something else: that load, not the crash page.
     std::string next = std::exchange(pane->m_load_after_termination, std::string());
+    // An open the ended process was given, or was ended for, goes to the new one.
+    std::optional<TargetedOpen> open = std::exchange(pane->m_open_after_termination, std::nullopt);
+    if (!open)
+        open = std::exchange(pane->m_unanswered_open, std::nullopt);
+    pane->m_unanswered_open.reset();
+    pane->m_open_watch.disconnect();
     // The engine is still tidying up after its process; the next page is
     // loaded from the loop, in a new process.
     Glib::signal_idle().connect_once(sigc::track_obj(
-        [pane, address, next] {
+        [pane, address, next, open] {
             guarded([&] {
                 pane->m_services.web_process_ended();
                 pane->m_showing_error_page = false;
@@ -442,6 +448,9 @@ void WebKitBrowserPane::on_web_process_terminated(WebKitWebView* view, WebKitWeb
                     webkit_web_view_load_uri(pane->m_view.get(), next.c_str());
                 else
                     pane->show_error_page(LoadFailure::ProcessGone, address, {});
+                // Not watched: the new process may take a while to start.
+                if (open)
+                    pane->send_open(*open, false);
             });
         },
         pane->m_alive));

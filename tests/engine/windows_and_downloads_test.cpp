@@ -220,6 +220,24 @@ TEST_F(WindowsTest, OpenInNewWindowAfterItsWindowWasClosedOpensANewOne)
     EXPECT_TRUE(engine->separate_window(0)->get_visible());
 }
 
+// The open runs in the page, and a page whose script never ends never runs
+// it: once the page has not answered for a while, its process is ended, as
+// Stop would, and the window opens from the page that takes its place.
+TEST_F(WindowsTest, OpenInNewWindowFromAPageWhoseScriptNeverEndsOpensIt)
+{
+    server.add_page("/busy", "<title>忙</title><script>setTimeout(function () { for (;;) {} }, 0);</script>");
+    server.add_page("/first", "<title>first</title>");
+    ASSERT_TRUE(load(server.url("/busy")));
+    ASSERT_TRUE(test::wait_until([&] { return !probe::evaluate(*pane, "1", std::chrono::milliseconds(500)); }));
+
+    pane->navigate_in_target(server.url("/first"), "abc");
+    ASSERT_TRUE(wait_windows(1));
+    EXPECT_TRUE(wait_separate_title(0, "first"));
+    EXPECT_EQ(server.request_count("/first"), 1);
+    // The stuck page is gone for the page that tells so, which answers.
+    EXPECT_TRUE(test::wait_until([&] { return page_text().find("意外终止") != std::string::npos; }));
+}
+
 TEST_F(WindowsTest, OpenInNewWindowAgainBringsItsWindowToTheFront)
 {
     ASSERT_TRUE(open_first_in_abc());
