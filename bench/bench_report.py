@@ -22,7 +22,7 @@ FIGURES = [
     ("navigate", "navigate (Return / load_uri → onload)", "ms", "{:.0f}"),
     ("memory", "memory (PSS of the tree, 1 s after ready)", "MiB", "{:.1f}"),
     ("growth", "growth (PSS after 200 navigations − after 20; ours only)", "MiB", "{:.1f}"),
-    ("idle", "idle (CPU over 10 s from 15 s after ready, % of one core; ours only)", "%", "{:.2f}"),
+    ("idle", "idle (CPU over 20 s from 15 s after ready, % of one core; ours and best floor)", "%", "{:.2f}"),
 ]
 RATIO_FIGURES = ("ready", "content", "paint", "memory")
 REAL_FIGURES = ("ready", "content", "paint", "request", "memory")
@@ -142,8 +142,8 @@ def write_report(path, results, pages, args, server, handlers, frames, failures,
     kept = {key: kept_rounds(runs) for key, runs in results.items()}
     lines = [f"# Benchmark results — {datetime.date.today().isoformat()}", "",
              f"Machine: {os.cpu_count()} cores, Xvfb 1280×1024×24, {gpu}. {args.rounds} rounds, the first "
-             f"discarded, runs interleaved ours / best floor / floor on each page in turn; the browser's idle in "
-             f"the first {args.idle_rounds} kept rounds, its growth in the first {args.growth_rounds}. "
+             f"discarded, runs interleaved ours / best floor / floor on each page in turn; the browser's and the best floor's idle "
+             f"in the first {args.idle_rounds} kept rounds, the browser's growth in the first {args.growth_rounds}. "
              f"The whole run took {took / 60:.1f} min (the build before it not counted).", "",
              "Best floor: the bare view with the sandbox on and the DMA-BUF renderer off "
              "(`WEBKIT_DISABLE_DMABUF_RENDERER=1`), the settings that measure best here. Floor: the bare view with "

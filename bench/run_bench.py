@@ -18,8 +18,9 @@ process:
   first frame   launch -> two animation frames after that onload (its beacon)
   memory        PSS of the whole process tree, 1 s after ready
 Generated page only:
-  idle          CPU time of the tree over 10 s, from 15 s after ready (when
-                the Address box's caret has stopped blinking); the browser only
+  idle          CPU time of the tree over 20 s, from 15 s after ready (when
+                the Address box's caret has stopped blinking); the browser and
+                the best floor, whose idle is what the engine alone spends
   navigate      the second page asked for -> its onload. Ours: the address is
                 typed into the Address box with xdotool, then the clock starts
                 and Return is pressed. Floors: the clock starts, then the floor
@@ -50,7 +51,10 @@ NAV_TIMEOUT = 8.0
 GROWTH_TIMEOUT = 120.0
 GROWTH_FIRST = 20
 GROWTH_ALL = 200
-IDLE_SECONDS = 10.0
+# Twenty seconds: the kernel counts CPU time in 10 ms ticks, and an idle
+# browser spends one or two of them every ten seconds, so over 10 s one tick
+# more or less moved the figure by 0.1 %.
+IDLE_SECONDS = 20.0
 # The Address box's caret blinks for 10 s after the last key (GTK's default).
 IDLE_FROM = 15.0
 
@@ -291,7 +295,7 @@ def main():
     parser.add_argument("--growth-rounds", type=int, default=2,
                         help="kept rounds that also measure the browser's growth (half a minute each)")
     parser.add_argument("--idle-rounds", type=int, default=3,
-                        help="kept rounds that also measure the browser's idle CPU (25 s each)")
+                        help="kept rounds that also measure the idle CPU of the browser and the best floor (35 s each)")
     parser.add_argument("--no-real-pages", action="store_true")
     parser.add_argument("--no-handlers", action="store_true")
     parser.add_argument("--no-frames", action="store_true", help="leave out the cost of the frame reports")
@@ -327,15 +331,18 @@ def main():
     for rnd in range(args.rounds):
         for page, path in pages:
             for name, program in programs.items():
-                # Idle and growth are the browser's own targets; round 0 is discarded.
+                # Growth is the browser's own target; idle is measured for the
+                # best floor too, as what the engine alone spends. Round 0 is
+                # discarded.
                 extra = path is None and name == "ours" and rnd > 0
+                idle = path is None and name in ("ours", "best") and 0 < rnd <= args.idle_rounds
                 run_id = f"{name}{rnd}p{pages.index((page, path))}"
                 in_the_way = wait_for_quiet(args.quiet_wait)
                 if in_the_way:
                     print(f"bench: the machine is not quiet ({', '.join(in_the_way)}); running anyway", flush=True)
                     not_quiet.append(f"round {rnd} {page} {name}: {', '.join(in_the_way)}")
                 r = run_page(server, program, run_id, path, growth=extra and rnd <= args.growth_rounds,
-                             idle=extra and rnd <= args.idle_rounds, failures=failures)
+                             idle=idle, failures=failures)
                 results[(page, name)].append(r)
                 shown = ", ".join(f"{k} {v:.3f}" for k, v in r.items())
                 print(f"bench: round {rnd}{' (discarded)' if rnd == 0 else ''} {page} {name}: {shown}", flush=True)
