@@ -45,7 +45,12 @@ SeparateWindow::~SeparateWindow()
     WebKitWebView* view = m_pane->view();
     for (gulong handler : {m_ready_handler, m_close_handler, m_uri_handler})
         g_signal_handler_disconnect(view, handler);
-    m_layout.remove(m_pane->widget());
+    // The view is destroyed (with the pane, next) where it is, in the
+    // window: taken out of it first, the engine would keep its record of the
+    // page's web process, and that process's sandbox helpers, until the
+    // program ends, even after the process had died. The window lets go of
+    // it as its focus first.
+    unset_focus();
 }
 
 void SeparateWindow::on_uri_notify(WebKitWebView* view, GParamSpec*, gpointer self)

@@ -8,6 +8,14 @@
 #include <gtkmm/container.h>
 #include <gtkmm/entry.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
 namespace vesko {
 namespace {
 
@@ -225,7 +233,8 @@ TEST_F(WindowsTest, OpenInNewWindowAfterItsWindowWasClosedOpensANewOne)
 // Stop would, and the window opens from the page that takes its place.
 TEST_F(WindowsTest, OpenInNewWindowFromAPageWhoseScriptNeverEndsOpensIt)
 {
-    server.add_page("/busy", "<title>忙</title><script>setTimeout(function () { for (;;) {} }, 0);</script>");
+    server.add_page("/busy", "<title>忙</title><script>"
+                             "onload = function () { setTimeout(function () { for (;;) {} }, 0); };</script>");
     server.add_page("/first", "<title>first</title>");
     ASSERT_TRUE(load(server.url("/busy")));
     ASSERT_TRUE(test::wait_until([&] { return !probe::evaluate(*pane, "1", std::chrono::milliseconds(500)); }));
@@ -252,6 +261,93 @@ TEST_F(WindowsTest, OpenInNewWindowAgainBringsItsWindowToTheFront)
     ASSERT_TRUE(wait_separate_title(0, "second"));
     EXPECT_TRUE(test::wait_until([&] { return separate.is_active(); }));
     EXPECT_EQ(engine->separate_window_count(), 1u);
+}
+
+// The processes below this one, by name.
+std::map<std::string, std::vector<pid_t>> processes_below_us()
+{
+    std::map<pid_t, pid_t> parent;
+    std::map<pid_t, std::string> name;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        const auto open = line.find('('), close = line.rfind(')');
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        parent[std::stoi(pid)] = ppid;
+        name[std::stoi(pid)] = line.substr(open + 1, close - open - 1);
+    }
+    std::map<std::string, std::vector<pid_t>> below;
+    for (const auto& [pid, ppid] : parent) {
+        for (pid_t up = ppid; up > 1; up = parent.count(up) ? parent[up] : 0) {
+            if (up == getpid()) {
+                below[name[pid]].push_back(pid);
+                break;
+            }
+        }
+    }
+    return below;
+}
+
+// The engine starts a D-Bus proxy beside each web process, and only with a
+// session bus: this one has its own.
+class WindowsWithSessionBusTest : public WindowsTest {
+protected:
+    void SetUp() override
+    {
+        const std::string address = "unix:path=" + bus_folder.path() + "/bus";
+        const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", nullptr, nullptr};
+        const std::string address_argument = "--address=" + address;
+        argv[4] = address_argument.c_str();
+        GError* error = nullptr;
+        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                  &bus, &error))
+            << (error ? error->message : "");
+        ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(bus_folder.path() + "/bus"); }));
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), TRUE);
+        WindowsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WindowsTest::TearDown();
+        if (bus > 0)
+            kill(bus, SIGTERM);
+    }
+    std::size_t count(const std::string& name) { return processes_below_us()[name].size(); }
+
+    ScratchFolder bus_folder;
+    GPid bus = 0;
+};
+
+// The page's process was killed after a window of its page had been opened
+// and closed: the engine keeps no record of the dead process, and with it
+// nothing of the process's sandbox helpers.
+TEST_F(WindowsWithSessionBusTest, AKilledProcessLeavesNoHelperAfterASeparateWindowWasClosed)
+{
+    ASSERT_TRUE(open_first_in_abc());
+    ASSERT_EQ(count("WebKitWebProces"), 1u);
+    ASSERT_EQ(count("xdg-dbus-proxy"), 1u);
+    engine->separate_window(0)->close();
+    ASSERT_TRUE(wait_windows(0));
+    test::run_loop_for(std::chrono::milliseconds(300));
+
+    for (int round = 0; round < 2; ++round) {
+        auto below = processes_below_us();
+        for (pid_t pid : below["WebKitWebProces"])
+            ASSERT_EQ(kill(pid, SIGKILL), 0) << g_strerror(errno);
+        ASSERT_TRUE(test::wait_until([&] { return page_text().find("意外终止") != std::string::npos; }));
+        ASSERT_TRUE(load(server.url("/second")));
+    }
+    EXPECT_EQ(count("WebKitWebProces"), 1u);
+    EXPECT_TRUE(test::wait_until([&] { return count("xdg-dbus-proxy") == 1; }, std::chrono::seconds(5)))
+        << count("xdg-dbus-proxy") << " D-Bus proxies for one web process";
 }
 
 class DownloadsTest : public test::EngineTest {};
