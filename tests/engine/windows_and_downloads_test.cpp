@@ -4,17 +4,13 @@
 #include "mainwindow/window_description.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/web_processes.h"
 
 #include <gtkmm/container.h>
 #include <gtkmm/entry.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <unistd.h>
 
 namespace vesko {
 namespace {
@@ -263,39 +259,6 @@ TEST_F(WindowsTest, OpenInNewWindowAgainBringsItsWindowToTheFront)
     EXPECT_EQ(engine->separate_window_count(), 1u);
 }
 
-// The processes below this one, by name.
-std::map<std::string, std::vector<pid_t>> processes_below_us()
-{
-    std::map<pid_t, pid_t> parent;
-    std::map<pid_t, std::string> name;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        const auto open = line.find('('), close = line.rfind(')');
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        parent[std::stoi(pid)] = ppid;
-        name[std::stoi(pid)] = line.substr(open + 1, close - open - 1);
-    }
-    std::map<std::string, std::vector<pid_t>> below;
-    for (const auto& [pid, ppid] : parent) {
-        for (pid_t up = ppid; up > 1; up = parent.count(up) ? parent[up] : 0) {
-            if (up == getpid()) {
-                below[name[pid]].push_back(pid);
-                break;
-            }
-        }
-    }
-    return below;
-}
-
 // The engine starts a D-Bus proxy beside each web process, and only with a
 // session bus: this one has its own.
 class WindowsWithSessionBusTest : public WindowsTest {
@@ -320,7 +283,7 @@ protected:
         if (bus > 0)
             kill(bus, SIGTERM);
     }
-    std::size_t count(const std::string& name) { return processes_below_us()[name].size(); }
+    std::size_t count(std::string_view program) { return test::processes_below_us(program).size(); }
 
     ScratchFolder bus_folder;
     GPid bus = 0;
@@ -332,20 +295,19 @@ protected:
 TEST_F(WindowsWithSessionBusTest, AKilledProcessLeavesNoHelperAfterASeparateWindowWasClosed)
 {
     ASSERT_TRUE(open_first_in_abc());
-    ASSERT_EQ(count("WebKitWebProces"), 1u);
+    ASSERT_EQ(count("WebKitWebProcess"), 1u);
     ASSERT_EQ(count("xdg-dbus-proxy"), 1u);
     engine->separate_window(0)->close();
     ASSERT_TRUE(wait_windows(0));
     test::run_loop_for(std::chrono::milliseconds(300));
 
     for (int round = 0; round < 2; ++round) {
-        auto below = processes_below_us();
-        for (pid_t pid : below["WebKitWebProces"])
+        for (pid_t pid : test::web_process_pids())
             ASSERT_EQ(kill(pid, SIGKILL), 0) << g_strerror(errno);
         ASSERT_TRUE(test::wait_until([&] { return page_text().find("意外终止") != std::string::npos; }));
         ASSERT_TRUE(load(server.url("/second")));
     }
-    EXPECT_EQ(count("WebKitWebProces"), 1u);
+    EXPECT_EQ(count("WebKitWebProcess"), 1u);
     EXPECT_TRUE(test::wait_until([&] { return count("xdg-dbus-proxy") == 1; }, std::chrono::seconds(5)))
         << count("xdg-dbus-proxy") << " D-Bus proxies for one web process";
 }

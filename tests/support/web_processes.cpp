@@ -31,13 +31,13 @@ bool read_parent(const std::string& pid_name, pid_t& ppid)
     return state != "Z" && state != "X";
 }
 
-bool is_web_process(const std::string& pid_name)
+bool runs(const std::string& pid_name, std::string_view program)
 {
     std::ifstream cmdline_file("/proc/" + pid_name + "/cmdline");
     std::string argv0;
     std::getline(cmdline_file, argv0, '\0');
-    constexpr std::string_view name = "WebKitWebProcess";
-    return argv0.size() >= name.size() && argv0.compare(argv0.size() - name.size(), name.size(), name) == 0;
+    return argv0.size() >= program.size() &&
+           argv0.compare(argv0.size() - program.size(), program.size(), program) == 0;
 }
 
 bool descends_from(pid_t pid, pid_t ancestor, const std::map<pid_t, pid_t>& parent)
@@ -57,6 +57,11 @@ bool descends_from(pid_t pid, pid_t ancestor, const std::map<pid_t, pid_t>& pare
 
 std::vector<pid_t> web_process_pids()
 {
+    return processes_below_us("WebKitWebProcess");
+}
+
+std::vector<pid_t> processes_below_us(std::string_view program)
+{
     std::map<pid_t, pid_t> parent;
     std::vector<pid_t> web;
     GDir* proc = g_dir_open("/proc", 0, nullptr);
@@ -69,7 +74,7 @@ std::vector<pid_t> web_process_pids()
         if (*end != '\0' || pid <= 0 || !read_parent(name, ppid))
             continue;
         parent[static_cast<pid_t>(pid)] = ppid;
-        if (is_web_process(name))
+        if (runs(name, program))
             web.push_back(static_cast<pid_t>(pid));
     }
     g_dir_close(proc);
