@@ -229,8 +229,22 @@ class Reader:
             return []
 
     def pane_rect(self):
-        doc = self.document()
-        return extents(doc.parent) or extents(doc) if doc is not None else None
+        """Where the page is on the screen: the band of the window between
+        the Address box and the status bar. Nothing above the page's
+        document tells it: the engine's own objects there report extents
+        that move as the page scrolls (scrolled down, their centre is above
+        the window, where a wheel turned would land on the title bar and
+        shade the window), and the pane's object in the window takes the
+        whole client area's."""
+        if self.document() is None:
+            return None
+        area, box, bar = extents(self.frame), extents(self.address), extents(self.message)
+        if area is None or box is None or bar is None:
+            return None
+        top, bottom = box[1] + box[3] + 4, bar[1] - 4
+        if bottom - top < 8:
+            return None
+        return (area[0], top, area[2], bottom - top)
 
     # --- events ----------------------------------------------------------------
 
