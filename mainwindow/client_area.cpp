@@ -2,14 +2,88 @@
 
 #include "mainwindow/resize_rule.h"
 
+#include <gtk/gtk-a11y.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace vesko {
 
+namespace {
+
+// The area as a screen reader meets it: the toolkit's object for a
+// container, answering what lies under a point (mouse review) with the
+// topmost child whose place on the screen holds it, as the area draws them.
+// The toolkit's own answer takes the first child, in the order they were
+// added, whose object's extents hold the point: the toolbar under the
+// Address box, which lies on it, and the page under the status bar, as the
+// engine's object for the page claims the whole area.
+struct ClientAreaAccessible {
+    GtkContainerAccessible parent;
+};
+struct ClientAreaAccessibleClass {
+    GtkContainerAccessibleClass parent_class;
+};
+
+AtkObject* child_at_point(AtkComponent* component, gint x, gint y, AtkCoordType coords);
+
+void init_component(AtkComponentIface* iface)
+{
+    iface->ref_accessible_at_point = child_at_point;
+}
+
+G_DEFINE_TYPE_WITH_CODE(ClientAreaAccessible, client_area_accessible, GTK_TYPE_CONTAINER_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, init_component))
+
+void client_area_accessible_class_init(ClientAreaAccessibleClass*) {}
+void client_area_accessible_init(ClientAreaAccessible*) {}
+
+AtkObject* child_at_point(AtkComponent* component, gint x, gint y, AtkCoordType coords)
+{
+    GtkWidget* area = gtk_accessible_get_widget(GTK_ACCESSIBLE(component));
+    if (!area || (coords != ATK_XY_SCREEN && coords != ATK_XY_WINDOW)) {
+        auto* toolkits = static_cast<AtkComponentIface*>(g_type_interface_peek_parent(ATK_COMPONENT_GET_IFACE(component)));
+        return area && toolkits && toolkits->ref_accessible_at_point
+                   ? toolkits->ref_accessible_at_point(component, x, y, coords)
+                   : nullptr;
+    }
+    GtkWidget* top = gtk_widget_get_toplevel(area);
+    if (!gtk_widget_is_toplevel(top) || !gtk_widget_get_window(top))
+        return nullptr;
+    int origin_x = 0;
+    int origin_y = 0;
+    if (coords == ATK_XY_SCREEN)
+        gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
+
+    std::vector<GtkWidget*> children;
+    gtk_container_forall(
+        GTK_CONTAINER(area), [](GtkWidget* w, gpointer out) { static_cast<std::vector<GtkWidget*>*>(out)->push_back(w); },
+        &children);
+    // Drawn in order, the last on top.
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        GtkWidget* child = *it;
+        int left = 0;
+        int top_y = 0;
+        if (!gtk_widget_get_mapped(child) || !gtk_widget_translate_coordinates(child, top, 0, 0, &left, &top_y))
+            continue;
+        GtkAllocation a;
+        gtk_widget_get_allocation(child, &a);
+        left += origin_x;
+        top_y += origin_y;
+        if (x >= left && x < left + a.width && y >= top_y && y < top_y + a.height)
+            return ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(child)));
+    }
+    return nullptr;
+}
+
+} // namespace
+
 ClientArea::ClientArea()
+    : Glib::ObjectBase("VeskoClientArea")
 {
     set_has_window(false);
     set_redraw_on_allocate(false);
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_GET_CLASS(gobj()), client_area_accessible_get_type());
 }
 
 ClientArea::~ClientArea()

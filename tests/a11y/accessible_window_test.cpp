@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesko {
@@ -148,6 +149,84 @@ TEST_F(AccessibleWindowTest, EveryControlHasTheRoleAndNameAScreenReaderReads)
     Accessible pane = test::find(frame.get(), [](AtspiAccessible* n) { return test::name_of(n) == "超文本浏览框"; });
     ASSERT_TRUE(pane);
     EXPECT_TRUE(test::find(pane.get(), ATSPI_ROLE_DOCUMENT_WEB, "无障碍"));
+}
+
+// A point of a node's place on the screen: its centre, or near its top left
+// corner for a document that may reach below the window.
+std::pair<int, int> point_in(AtspiAccessible* node, bool near_corner)
+{
+    AtspiComponent* component = atspi_accessible_get_component_iface(node);
+    if (!component)
+        return {-1, -1};
+    AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    g_object_unref(component);
+    if (!r)
+        return {-1, -1};
+    const std::pair<int, int> point = near_corner ? std::pair{r->x + 10, r->y + 10}
+                                                  : std::pair{r->x + r->width / 2, r->y + r->height / 2};
+    g_free(r);
+    return point;
+}
+
+// What mouse review reads under a point: asked of the window, then of what
+// it answers, down to the deepest object.
+Accessible under_point(AtspiAccessible* frame, int x, int y)
+{
+    Accessible node(static_cast<AtspiAccessible*>(g_object_ref(frame)));
+    for (int depth = 0; depth < 32; ++depth) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(node.get());
+        if (!component)
+            break;
+        AtspiAccessible* below = atspi_component_get_accessible_at_point(component, x, y, ATSPI_COORD_TYPE_SCREEN, nullptr);
+        g_object_unref(component);
+        if (!below || below == node.get()) {
+            if (below)
+                g_object_unref(below);
+            break;
+        }
+        node.reset(below);
+    }
+    return node;
+}
+
+// The node itself and its ancestors, as "role name", up to the window.
+std::vector<std::string> lineage(AtspiAccessible* node)
+{
+    std::vector<std::string> out;
+    Accessible up(static_cast<AtspiAccessible*>(g_object_ref(node)));
+    while (up && test::role_of(up.get()) != ATSPI_ROLE_FRAME) {
+        out.push_back(std::string(atspi_role_get_name(test::role_of(up.get()))) + " " + test::name_of(up.get()));
+        up = test::parent_of(up.get());
+    }
+    return out;
+}
+
+TEST_F(AccessibleWindowTest, UnderThePointerIsTheControlDrawnThere)
+{
+    // The Address box lies on the toolbar, and the page's object claims the
+    // whole client area: neither may stand for what is drawn over it.
+    struct Case {
+        Accessible control;
+        std::string read; // "role name" of the control
+        bool near_corner = false;
+    };
+    Accessible document = test::find(frame.get(), ATSPI_ROLE_DOCUMENT_WEB, "无障碍");
+    ASSERT_TRUE(document);
+    Case cases[] = {
+        {find_in_window(ATSPI_ROLE_PUSH_BUTTON, "首页"), "push button 首页"},
+        {find_in_window(ATSPI_ROLE_TEXT, "地址:"), "text 地址:"},
+        {find_in_window(ATSPI_ROLE_LABEL, "就绪"), "label 就绪"},
+        {std::move(document), "filler 超文本浏览框", true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        ASSERT_TRUE(c.control);
+        const auto [x, y] = point_in(c.control.get(), c.near_corner);
+        Accessible read = under_point(frame.get(), x, y);
+        ASSERT_TRUE(read);
+        const std::vector<std::string> up = lineage(read.get());
+        EXPECT_NE(std::find(up.begin(), up.end(), c.read), up.end()) << testing::PrintToString(up);
+    }
 }
 
 // One line per item as a screen reader meets it: level, role, name, state.
