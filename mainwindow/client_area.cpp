@@ -18,10 +18,10 @@ namespace {
 // added, whose object's extents hold the point: the toolbar under the
 // Address box, which lies on it, and the page under the status bar, as the
 // engine's object for the page claims the whole area.
-struct ClientAreaAccessible {
+struct VeskoClientAreaAccessible {
     GtkContainerAccessible parent;
 };
-struct ClientAreaAccessibleClass {
+struct VeskoClientAreaAccessibleClass {
     GtkContainerAccessibleClass parent_class;
 };
 
@@ -32,19 +32,19 @@ void init_component(AtkComponentIface* iface)
     iface->ref_accessible_at_point = child_at_point;
 }
 
-G_DEFINE_TYPE_WITH_CODE(ClientAreaAccessible, client_area_accessible, GTK_TYPE_CONTAINER_ACCESSIBLE,
+G_DEFINE_TYPE_WITH_CODE(VeskoClientAreaAccessible, vesko_client_area_accessible, GTK_TYPE_CONTAINER_ACCESSIBLE,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, init_component))
 
-void client_area_accessible_class_init(ClientAreaAccessibleClass*) {}
-void client_area_accessible_init(ClientAreaAccessible*) {}
+void vesko_client_area_accessible_class_init(VeskoClientAreaAccessibleClass*) {}
+void vesko_client_area_accessible_init(VeskoClientAreaAccessible*) {}
 
 AtkObject* child_at_point(AtkComponent* component, gint x, gint y, AtkCoordType coords)
 {
     GtkWidget* area = gtk_accessible_get_widget(GTK_ACCESSIBLE(component));
     if (!area || (coords != ATK_XY_SCREEN && coords != ATK_XY_WINDOW)) {
-        auto* toolkits = static_cast<AtkComponentIface*>(g_type_interface_peek_parent(ATK_COMPONENT_GET_IFACE(component)));
-        return area && toolkits && toolkits->ref_accessible_at_point
-                   ? toolkits->ref_accessible_at_point(component, x, y, coords)
+        auto* toolkit = static_cast<AtkComponentIface*>(g_type_interface_peek_parent(ATK_COMPONENT_GET_IFACE(component)));
+        return area && toolkit && toolkit->ref_accessible_at_point
+                   ? toolkit->ref_accessible_at_point(component, x, y, coords)
                    : nullptr;
     }
     GtkWidget* top = gtk_widget_get_toplevel(area);
@@ -83,7 +83,7 @@ ClientArea::ClientArea()
 {
     set_has_window(false);
     set_redraw_on_allocate(false);
-    gtk_widget_class_set_accessible_type(GTK_WIDGET_GET_CLASS(gobj()), client_area_accessible_get_type());
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_GET_CLASS(gobj()), vesko_client_area_accessible_get_type());
 }
 
 ClientArea::~ClientArea()
