@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace vesko {
 namespace {
@@ -274,6 +276,8 @@ protected:
                                   &bus, &error))
             << (error ? error->message : "");
         ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(bus_folder.path() + "/bus"); }));
+        if (const char* before = g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+            bus_before = before;
         g_setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), TRUE);
         WindowsTest::SetUp();
     }
@@ -282,11 +286,17 @@ protected:
         WindowsTest::TearDown();
         if (bus > 0)
             kill(bus, SIGTERM);
+        // The tests after this one, in the same process, meet the bus they had.
+        if (bus_before)
+            g_setenv("DBUS_SESSION_BUS_ADDRESS", bus_before->c_str(), TRUE);
+        else
+            g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     std::size_t count(std::string_view program) { return test::processes_below_us(program).size(); }
 
     ScratchFolder bus_folder;
     GPid bus = 0;
+    std::optional<std::string> bus_before;
 };
 
 // The page's process was killed after a window of its page had been opened
