@@ -1,7 +1,7 @@
 #include "app/browser_app.h"
 
 #include "app/private_run.h"
-#include "browser/chinese_session.h"
+#include "browser/webkit/chinese_session.h"
 
 #include <glib-unix.h>
 #include <glibmm/main.h>

@@ -1,13 +1,13 @@
 #include "browser/web_engine.h"
 
-#include "browser/engine_services.h"
+#include "browser/page/engine_services.h"
 #include "browser/gobject_ptr.h"
 #include "browser/owned_windows.h"
-#include "browser/program_folder.h"
-#include "browser/render_policy.h"
+#include "browser/webkit/program_folder.h"
+#include "browser/webkit/render_policy.h"
 #include "browser/sandbox_folders.h"
-#include "browser/separate_window.h"
-#include "browser/webkit_browser_pane.h"
+#include "browser/webkit/separate_window.h"
+#include "browser/webkit/webkit_browser_pane.h"
 
 #include <webkit2/webkit2.h>
 

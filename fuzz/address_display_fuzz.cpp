@@ -3,7 +3,7 @@
 // no invisible or direction-changing character decoded into it, and what is
 // shown encodes back to the very address.
 
-#include "browser/address_display.h"
+#include "browser/rules/address_display.h"
 
 #include <cstddef>
 #include <cstdint>

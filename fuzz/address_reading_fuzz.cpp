@@ -2,7 +2,7 @@
 // engine would be handed: never a script, never a scheme we do not show,
 // never a control character, and words always reach the search whole.
 
-#include "browser/address_reading.h"
+#include "browser/rules/address_reading.h"
 #include "mainwindow/window_description.h"
 
 #include <cstddef>

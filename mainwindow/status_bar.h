@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/display_text.h"
+#include "browser/rules/display_text.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>

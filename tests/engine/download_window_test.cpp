@@ -1,7 +1,7 @@
 // Downloads on the real engine, each with its own window, from a server that
 // sends its answers as the test says.
 
-#include "browser/download_window.h"
+#include "browser/downloads/download_window.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/streaming_server.h"

@@ -3,7 +3,7 @@
 
 #include "tests/support/engine_fixture.h"
 #include "browser/gobject_ptr.h"
-#include "browser/print_preview.h"
+#include "browser/page/print_preview.h"
 #include "tests/support/scratch_folder.h"
 
 #include <glib/gstdio.h>

@@ -1,5 +1,5 @@
-#include "browser/render_nodes.h"
-#include "browser/render_policy.h"
+#include "browser/rules/render_nodes.h"
+#include "browser/webkit/render_policy.h"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>

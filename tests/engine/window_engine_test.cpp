@@ -1,7 +1,7 @@
 // The whole window on the real engine, as a user drives it: typing an
 // address, watching the status bar, the menu's text sizes, Back and Forward.
 
-#include "browser/print_preview.h"
+#include "browser/page/print_preview.h"
 #include "tests/support/engine_window_fixture.h"
 #include "tests/support/scratch_folder.h"
 

@@ -4,7 +4,7 @@
 
 #include "tests/reliability/private_temp_folder.h"
 #include "tests/support/reliability_window.h"
-#include "browser/print_preview.h"
+#include "browser/page/print_preview.h"
 #include "tests/support/scratch_folder.h"
 
 #include <poppler.h>

@@ -2,7 +2,7 @@
 // in Chinese as the program does, initialises gtkmm and makes GLib criticals
 // fatal, so that a misuse of the toolkit fails the test.
 
-#include "browser/chinese_session.h"
+#include "browser/webkit/chinese_session.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>

@@ -1,9 +1,9 @@
 #include "tests/support/pane_probe.h"
 
 #include "browser/gobject_ptr.h"
-#include "browser/page_commands.h"
+#include "browser/page/page_commands.h"
 #include "browser/web_process/messages.h"
-#include "browser/webkit_browser_pane.h"
+#include "browser/webkit/webkit_browser_pane.h"
 #include "tests/support/main_loop.h"
 
 #include <glibmm/main.h>

@@ -1,6 +1,6 @@
 // A download's window on its own, told by the test what the download does.
 
-#include "browser/download_window.h"
+#include "browser/downloads/download_window.h"
 #include "tests/support/main_loop.h"
 
 #include <gdk/gdkkeysyms.h>

@@ -2,7 +2,7 @@
 // loop, and the print preview's keys.
 
 #include "browser/pane_dialogs.h"
-#include "browser/print_preview.h"
+#include "browser/page/print_preview.h"
 #include "tests/support/main_loop.h"
 #include "tests/support/scratch_folder.h"
 

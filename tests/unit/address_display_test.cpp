@@ -1,4 +1,4 @@
-#include "browser/address_display.h"
+#include "browser/rules/address_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "browser/address_reading.h"
-#include "browser/https_first.h"
+#include "browser/rules/address_reading.h"
+#include "browser/rules/https_first.h"
 
 #include <gtest/gtest.h>
 

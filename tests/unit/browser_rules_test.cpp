@@ -1,7 +1,7 @@
-#include "browser/error_page.h"
+#include "browser/rules/error_page.h"
 #include "browser/progress.h"
-#include "browser/refused_ports.h"
-#include "browser/render_nodes.h"
+#include "browser/rules/refused_ports.h"
+#include "browser/rules/render_nodes.h"
 #include "browser/zoom.h"
 
 #include <gtest/gtest.h>

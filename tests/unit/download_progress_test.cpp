@@ -1,4 +1,4 @@
-#include "browser/download_progress.h"
+#include "browser/rules/download_progress.h"
 
 #include <gtest/gtest.h>
 

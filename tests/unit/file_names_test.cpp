@@ -1,4 +1,4 @@
-#include "browser/file_names.h"
+#include "browser/rules/file_names.h"
 
 #include <gtest/gtest.h>
 #include <glib.h>

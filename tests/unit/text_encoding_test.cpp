@@ -1,4 +1,4 @@
-#include "browser/text_encoding.h"
+#include "browser/rules/text_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,366 @@
+#include "browser/webkit/webkit_browser_pane.h"
+
+#include "browser/rules/address_display.h"
+#include "browser/rules/address_reading.h"
+#include "browser/page/engine_services.h"
+#include "browser/rules/error_page.h"
+#include "browser/page/page_commands.h"
+#include "browser/webkit/page_encoding.h"
+#include "browser/webkit/render_policy.h"
+#include "browser/zoom.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/widget.h>
+
+#include <utility>
+
+namespace vesko {
+
+WebKitBrowserPane::WebKitBrowserPane(EngineServices& services, PaneAddresses addresses)
+    : m_services(services), m_addresses(std::move(addresses))
+{
+    m_view = GObjectPtr<WebKitWebView>::retain(WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(services.context())));
+    init_view();
+
+    set_offline(true);
+    set_silent(true);
+    set_font_size(initial_text_size_level);
+
+    if (!m_addresses.initial.empty())
+        set_url(m_addresses.initial);
+}
+
+WebKitBrowserPane::WebKitBrowserPane(EngineServices& services, WebKitWebView* related_view,
+                                     const WebKitBrowserPane& opener)
+    : m_services(services), m_addresses(opener.m_addresses)
+{
+    // The engine made the view and loads it itself; it behaves as its opener does.
+    m_view = GObjectPtr<WebKitWebView>::retain(related_view);
+    init_view();
+    set_offline(opener.m_offline);
+    set_silent(opener.m_silent);
+    set_font_size(opener.m_font_size);
+}
+
+WebKitBrowserPane::~WebKitBrowserPane()
+{
+    m_downloads_settled.disconnect();
+    m_open_watch.disconnect();
+    WebKitWebView* view = m_view.get();
+    g_object_set_data(G_OBJECT(view), pane_key, nullptr);
+    for (gulong id : m_view_handlers)
+        g_signal_handler_disconnect(view, id);
+    if (m_back_forward_handler)
+        g_signal_handler_disconnect(webkit_web_view_get_back_forward_list(view), m_back_forward_handler);
+    webkit_web_view_stop_loading(view);
+    m_tab_guard.reset();
+    // Destroyed, not just released: whatever still holds the view (its
+    // container, the engine's bookkeeping for a shown view) lets go of it.
+    gtk_widget_destroy(GTK_WIDGET(view));
+}
+
+void WebKitBrowserPane::init_view()
+{
+    WebKitWebView* view = m_view.get();
+    gtk_widget_set_name(GTK_WIDGET(view), "超文本浏览框1");
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_zoom_text_only(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    apply_render_policy(settings);
+    apply_page_encoding(settings);
+
+    g_object_set_data(G_OBJECT(view), pane_key, this);
+    auto connect = [&](const char* signal, GCallback callback) {
+        m_view_handlers.push_back(g_signal_connect(view, signal, callback, this));
+    };
+    connect("decide-policy", G_CALLBACK(&WebKitBrowserPane::on_decide_policy));
+    connect("load-changed", G_CALLBACK(&WebKitBrowserPane::on_load_changed));
+    connect("user-message-received", G_CALLBACK(&WebKitBrowserPane::on_user_message));
+    connect("load-failed", G_CALLBACK(&WebKitBrowserPane::on_load_failed));
+    connect("load-failed-with-tls-errors", G_CALLBACK(&WebKitBrowserPane::on_load_failed_with_tls_errors));
+    connect("notify::estimated-load-progress", G_CALLBACK(&WebKitBrowserPane::on_progress_notify));
+    connect("notify::title", G_CALLBACK(&WebKitBrowserPane::on_title_notify));
+    connect("notify::uri", G_CALLBACK(&WebKitBrowserPane::on_uri_notify));
+    connect("resource-load-started", G_CALLBACK(&WebKitBrowserPane::on_resource_load_started));
+    connect("mouse-target-changed", G_CALLBACK(&WebKitBrowserPane::on_mouse_target_changed));
+    connect("script-dialog", G_CALLBACK(&WebKitBrowserPane::on_script_dialog));
+    connect("authenticate", G_CALLBACK(&WebKitBrowserPane::on_authenticate));
+    connect("web-process-terminated", G_CALLBACK(&WebKitBrowserPane::on_web_process_terminated));
+    connect("create", G_CALLBACK(&WebKitBrowserPane::on_create));
+    connect("notify::is-web-process-responsive", G_CALLBACK(&WebKitBrowserPane::on_responsive_notify));
+
+    m_downloads_settled = m_services.downloads().signal_settled().connect(
+        sigc::mem_fun(*this, &WebKitBrowserPane::download_settled));
+    m_back_forward_handler = g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
+                                              G_CALLBACK(&WebKitBrowserPane::on_back_forward_changed), this);
+    m_tab_guard.emplace(GTK_WIDGET(view));
+}
+
+Gtk::Widget& WebKitBrowserPane::widget()
+{
+    return *Glib::wrap(GTK_WIDGET(m_view.get()));
+}
+
+void WebKitBrowserPane::exec(int command)
+{
+    if (command < 0 || command >= browser_command_count)
+        return; // not one of the ten
+    const auto which = static_cast<BrowserCommand>(command);
+    if (!run_page_command(m_services, m_view.get(), which))
+        go(which);
+}
+
+void WebKitBrowserPane::go(BrowserCommand command)
+{
+    WebKitWebView* view = m_view.get();
+    switch (command) {
+    case BrowserCommand::Forward:
+        if (WebKitBackForwardListItem* item =
+                webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(view))) {
+            m_requested_again = to_string(webkit_back_forward_list_item_get_uri(item));
+            webkit_web_view_go_forward(view);
+        }
+        break;
+    case BrowserCommand::Back:
+        if (WebKitBackForwardListItem* item =
+                webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view))) {
+            m_requested_again = to_string(webkit_back_forward_list_item_get_uri(item));
+            webkit_web_view_go_back(view);
+        }
+        break;
+    case BrowserCommand::Home:
+        load(m_addresses.home);
+        break;
+    case BrowserCommand::Search:
+        load(m_addresses.search);
+        break;
+    case BrowserCommand::Refresh:
+        // On an error page this tries the address that failed, not the page.
+        if (const gchar* uri = webkit_web_view_get_uri(view)) {
+            m_requested_again = uri;
+            webkit_web_view_reload(view);
+        }
+        break;
+    case BrowserCommand::Stop:
+        // A page whose script never ends stops only with its process.
+        if (!webkit_web_view_get_is_web_process_responsive(view))
+            webkit_web_view_terminate_web_process(view);
+        else
+            webkit_web_view_stop_loading(view);
+        break;
+    default:
+        break;
+    }
+}
+
+void WebKitBrowserPane::navigate_in_target(const std::string& address, const std::string& target_name)
+{
+    const TypedAddress typed = read_typed_address(address, m_addresses.search_query);
+    switch (typed.kind) {
+    case TypedAddress::Kind::Nothing:
+        open_in_target("about:blank", target_name);
+        break;
+    case TypedAddress::Kind::Load:
+        try_https_first(typed);
+        open_in_target(typed.address, target_name);
+        break;
+    case TypedAddress::Kind::Refuse:
+        // Never handed to a window by name: a script address would run in
+        // whatever page bears it.
+        m_services.dialogs().tell_failure(nullptr, "无法打开该地址：" + typed.address);
+        break;
+    }
+}
+
+void WebKitBrowserPane::open_in_target(const std::string& address, const std::string& target_name)
+{
+    m_services.expect_targeted_load(address);
+    // The open runs in the page: a page whose script never ends would never
+    // run it, and the window would never come.
+    if (!webkit_web_view_get_is_web_process_responsive(m_view.get()))
+        end_stuck_process_then_open({address, target_name});
+    else
+        send_open({address, target_name}, true);
+}
+
+void WebKitBrowserPane::send_open(const TargetedOpen& open, bool watched)
+{
+    // The engine's own targeting finds a frame or window of that name, or
+    // opens a new one. The call runs in a world of ours, where the page's
+    // scripts cannot replace window.open, and the address and the name travel
+    // as values, never as script text.
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "address", g_variant_new_string(open.address.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(open.target_name.c_str()));
+    static constexpr const char* body = "window.open(address, name); return true;";
+    // The engine copies the values before it returns; the reference is ours.
+    const GVariantPtr values(g_variant_ref_sink(g_variant_builder_end(&arguments)));
+    const unsigned serial = ++m_open_serial;
+    m_open_watch.disconnect();
+    m_unanswered_open.reset();
+    if (watched) {
+        m_unanswered_open = open;
+        // Longer than the engine waits before it calls a page unresponsive.
+        static constexpr unsigned answer_bound_ms = 5000;
+        m_open_watch = Glib::signal_timeout().connect(
+            [this] {
+                if (std::optional<TargetedOpen> unanswered = std::exchange(m_unanswered_open, std::nullopt))
+                    end_stuck_process_then_open(*unanswered);
+                return false;
+            },
+            answer_bound_ms);
+    }
+    webkit_web_view_call_async_javascript_function(m_view.get(), body, -1, values.get(), "vesko-targeting", nullptr,
+                                                   nullptr, &WebKitBrowserPane::on_open_answered,
+                                                   GUINT_TO_POINTER(serial));
+}
+
+void WebKitBrowserPane::on_open_answered(GObject* view, GAsyncResult* result, gpointer serial)
+{
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+        g_object_unref(value);
+    g_clear_error(&error);
+    // The pane may have gone meanwhile; the view says whose it is.
+    auto* pane = static_cast<WebKitBrowserPane*>(g_object_get_data(view, pane_key));
+    if (pane && pane->m_open_serial == GPOINTER_TO_UINT(serial)) {
+        pane->m_open_watch.disconnect();
+        pane->m_unanswered_open.reset();
+    }
+}
+
+void WebKitBrowserPane::end_stuck_process_then_open(const TargetedOpen& open)
+{
+    // As Stop does for such a page: the page is lost with its process, and
+    // the window opens from the page that takes its place.
+    m_open_after_termination = open;
+    webkit_web_view_terminate_web_process(m_view.get());
+}
+
+void WebKitBrowserPane::drop_window_name()
+{
+    // The engine closes a page after the window has gone, and until then a
+    // page's window.open() by name still finds it: the load would go to a
+    // page nobody sees, and Open in new window would seem to do nothing.
+    // Sent before the view is let go of, so it runs before the page closes.
+    webkit_web_view_evaluate_javascript(m_view.get(), "window.name = ''; true", -1, "vesko-targeting", nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+std::string WebKitBrowserPane::url() const
+{
+    return display_address(m_event_url ? *m_event_url : to_string(webkit_web_view_get_uri(m_view.get())));
+}
+
+void WebKitBrowserPane::set_url(const std::string& text)
+{
+    const TypedAddress typed = read_typed_address(text, m_addresses.search_query);
+    switch (typed.kind) {
+    case TypedAddress::Kind::Nothing:
+        break;
+    case TypedAddress::Kind::Load:
+        try_https_first(typed);
+        load(typed.address);
+        break;
+    case TypedAddress::Kind::Refuse:
+        // Reported like a navigation, so that the window tells where it was
+        // asked to go before the error page settles it.
+        raise_before_navigate(typed.address);
+        show_error_page(typed.reason == TypedAddress::RefuseReason::Script ? LoadFailure::TypedScript
+                        : typed.reason == TypedAddress::RefuseReason::Malformed ? LoadFailure::Malformed
+                                                                                : LoadFailure::UnsupportedScheme,
+                        typed.address, {});
+        break;
+    }
+}
+
+void WebKitBrowserPane::try_https_first(const TypedAddress& typed)
+{
+    if (!typed.fallback.empty())
+        m_services.https_first.add(typed.address, typed.fallback);
+}
+
+void WebKitBrowserPane::load(const std::string& address)
+{
+    WebKitWebView* view = m_view.get();
+    if (!webkit_web_view_get_is_web_process_responsive(view)) {
+        // The page's process is stuck (a script that never ends, say) and
+        // would never take the load: end it, and load in a new one.
+        m_load_after_termination = address;
+        webkit_web_view_terminate_web_process(view);
+        return;
+    }
+    // Kept until the engine decides on it: should the process turn out to be
+    // stuck before then, the load goes to a new one.
+    m_requested_load = address;
+    webkit_web_view_load_uri(view, address.c_str());
+}
+
+std::string WebKitBrowserPane::status_text() const
+{
+    return m_status_text;
+}
+
+std::string WebKitBrowserPane::caption() const
+{
+    if (m_event_caption)
+        return *m_event_caption;
+    std::string title = to_string(webkit_web_view_get_title(m_view.get()));
+    return title.empty() ? display_address(to_string(webkit_web_view_get_uri(m_view.get()))) : title;
+}
+
+int WebKitBrowserPane::font_size() const
+{
+    return m_font_size;
+}
+
+void WebKitBrowserPane::set_font_size(int level)
+{
+    m_font_size = clamp_text_size_level(level);
+    webkit_web_view_set_zoom_level(m_view.get(), text_zoom_factor(m_font_size));
+}
+
+bool WebKitBrowserPane::offline() const
+{
+    return m_offline;
+}
+
+void WebKitBrowserPane::set_offline(bool offline)
+{
+    m_offline = offline;
+}
+
+bool WebKitBrowserPane::silent() const
+{
+    return m_silent;
+}
+
+void WebKitBrowserPane::set_silent(bool silent)
+{
+    m_silent = silent;
+}
+
+void WebKitBrowserPane::show_error_page(LoadFailure failure, const std::string& address, const std::string& detail,
+                                        ErrorPageFor what)
+{
+    m_showing_error_page = true;
+    const std::string html = error_page_html(failure, address, detail);
+    // Shown in place of the address, which stays the page's address: Refresh
+    // tries it again. In place of a load that was never let start, the page
+    // is based on the address too, so that the engine takes it for the
+    // history entry already there when that entry is the address (Refresh,
+    // Back, Forward) instead of adding one.
+    const char* base = what == ErrorPageFor::RefusedLoad ? address.c_str() : nullptr;
+    webkit_web_view_load_alternate_html(m_view.get(), html.c_str(), address.c_str(), base);
+}
+
+void WebKitBrowserPane::raise_before_navigate(const std::string& address)
+{
+    m_event_url = address;
+    signal_before_navigate().emit();
+    m_event_url.reset();
+}
+
+} // namespace vesko
