@@ -178,10 +178,32 @@ void remember_print_file(EngineServices& services, const std::string& proposed_u
         services.save_folder.remember_file(path.get());
 }
 
+// A page may leave parts of itself unlaid and unpainted until they are
+// scrolled into view (content-visibility), and a print scrolls nothing: those
+// parts would come out as blank pages. Whatever the page says for the screen,
+// its print shows all it holds. Given to the view's content manager before its
+// first print and kept there; being for print only, it leaves the screen as
+// the page made it. The engine applies it before the print that follows, both
+// going to the web process in turn.
+void print_everything(WebKitWebView* view)
+{
+    static const GQuark given = g_quark_from_static_string("vesko-print-everything");
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    if (g_object_get_qdata(G_OBJECT(manager), given))
+        return;
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        "@media print { * { content-visibility: visible !important } }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(manager, sheet);
+    webkit_user_style_sheet_unref(sheet);
+    g_object_set_qdata(G_OBJECT(manager), given, GINT_TO_POINTER(1));
+}
+
 // The job owns the operation. Once it is released, on_print_finished takes
 // it back when the engine has finished.
 std::unique_ptr<PrintJob> start_job(EngineServices& services, WebKitWebView* view, std::string pdf)
 {
+    print_everything(view);
     auto job = std::make_unique<PrintJob>(
         PrintJob{new_operation(services, view), &services, std::move(pdf), GObjectPtr<WebKitWebView>::retain(view)});
     g_signal_connect(job->operation.get(), "failed", G_CALLBACK(on_print_failed), job.get());

@@ -22,6 +22,58 @@ const std::string tiny_png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x0
                            "B`\x82",
                            69);
 
+// The page size of a PDF's first page, in points, and its text.
+struct PdfFacts {
+    int pages = 0;
+    double width = 0;
+    double height = 0;
+    std::string text;
+};
+
+PdfFacts read_pdf(const std::string& path)
+{
+    PdfFacts facts;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
+    g_free(uri);
+    if (!doc)
+        return facts;
+    facts.pages = poppler_document_get_n_pages(doc);
+    if (PopplerPage* page = poppler_document_get_page(doc, 0)) {
+        poppler_page_get_size(page, &facts.width, &facts.height);
+        gchar* text = poppler_page_get_text(page);
+        facts.text = text ? text : "";
+        g_free(text);
+        g_object_unref(page);
+    }
+    g_object_unref(doc);
+    return facts;
+}
+
+// The text of each page of a PDF.
+std::vector<std::string> pdf_page_texts(const std::string& path)
+{
+    std::vector<std::string> texts;
+    const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    const auto doc = GObjectPtr<PopplerDocument>::adopt(poppler_document_new_from_file(uri.get(), nullptr, nullptr));
+    for (int i = 0; doc && i < poppler_document_get_n_pages(doc.get()); ++i) {
+        const auto page = GObjectPtr<PopplerPage>::adopt(poppler_document_get_page(doc.get(), i));
+        const GCharPtr text(poppler_page_get_text(page.get()));
+        texts.emplace_back(text ? text.get() : "");
+    }
+    return texts;
+}
+
+// The preview window the engine keeps, found among the toplevels.
+PrintPreviewWindow* open_preview()
+{
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+        if (auto* p = dynamic_cast<PrintPreviewWindow*>(w))
+            return p;
+    }
+    return nullptr;
+}
+
 class PageCommandsTest : public test::EngineTest {
 protected:
     void load_sample()
@@ -33,6 +85,19 @@ protected:
         server.add_page("/sample", sample_html);
         ASSERT_TRUE(load(server.url("/sample")));
         ASSERT_TRUE(wait_for_title("保存 测试/页"));
+    }
+
+    // Prints with the file printer into `pdf`, as chosen in the print
+    // dialog, and waits for the file.
+    bool print_to(const std::string& pdf)
+    {
+        auto settings = Gtk::PrintSettings::create();
+        settings->set_printer(file_printer_name());
+        settings->set(GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        settings->set(GTK_PRINT_SETTINGS_OUTPUT_URI, Glib::filename_to_uri(pdf));
+        dialogs->print_settings = settings;
+        pane->exec(BrowserCommand::Print);
+        return test::wait_until([&] { return read_pdf(pdf).pages > 0; }, std::chrono::seconds(30));
     }
 
     // Waits until nothing in the folder but `name` is left (the temporary file
@@ -142,34 +207,6 @@ TEST_F(PageCommandsTest, WithoutADocumentTheCommandsDoNothing)
     EXPECT_EQ(engine->preview_count(), 0u);
 }
 
-// The page size of a PDF's first page, in points, and its text.
-struct PdfFacts {
-    int pages = 0;
-    double width = 0;
-    double height = 0;
-    std::string text;
-};
-
-PdfFacts read_pdf(const std::string& path)
-{
-    PdfFacts facts;
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
-    g_free(uri);
-    if (!doc)
-        return facts;
-    facts.pages = poppler_document_get_n_pages(doc);
-    if (PopplerPage* page = poppler_document_get_page(doc, 0)) {
-        poppler_page_get_size(page, &facts.width, &facts.height);
-        gchar* text = poppler_page_get_text(page);
-        facts.text = text ? text : "";
-        g_free(text);
-        g_object_unref(page);
-    }
-    g_object_unref(doc);
-    return facts;
-}
-
 TEST_F(PageCommandsTest, PrintUsesThePageSetupChosenInPageSetup)
 {
     load_sample();
@@ -181,13 +218,7 @@ TEST_F(PageCommandsTest, PrintUsesThePageSetupChosenInPageSetup)
     EXPECT_EQ(dialogs->page_setups_asked, 1);
 
     ScratchFolder folder;
-    auto settings = Gtk::PrintSettings::create();
-    settings->set_printer(file_printer_name());
-    settings->set(GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    settings->set(GTK_PRINT_SETTINGS_OUTPUT_URI, Glib::filename_to_uri(folder.file("out.pdf")));
-    dialogs->print_settings = settings;
-    pane->exec(BrowserCommand::Print);
-    ASSERT_TRUE(test::wait_until([&] { return read_pdf(folder.file("out.pdf")).pages > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(print_to(folder.file("out.pdf")));
     const PdfFacts pdf = read_pdf(folder.file("out.pdf"));
     // A5 is 148 x 210 mm: 419.5 x 595.3 points, here the long side across.
     EXPECT_NEAR(pdf.width, 595.3, 2.0);
@@ -205,12 +236,7 @@ TEST_F(PageCommandsTest, PrintPreviewShowsEveryPageAndRemovesItsFileWhenClosed)
 
     pane->exec(BrowserCommand::PrintPreview);
     ASSERT_TRUE(test::wait_until([&] { return engine->preview_count() == 1; }, std::chrono::seconds(30)));
-    // The preview is a window of its own; find it among the toplevels.
-    PrintPreviewWindow* preview = nullptr;
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-        if (auto* p = dynamic_cast<PrintPreviewWindow*>(w))
-            preview = p;
-    }
+    PrintPreviewWindow* preview = open_preview();
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(preview->loaded());
     const std::string pdf = preview->pdf_path();
@@ -249,6 +275,51 @@ TEST_F(PageCommandsTest, PrintToAFileProposesTheTitleInTheSaveFolder)
     const std::string pdf = folder.file("保存 测试_页.pdf");
     ASSERT_TRUE(test::wait_until([&] { return read_pdf(pdf).pages == 1; }, std::chrono::seconds(20)));
     EXPECT_NE(read_pdf(pdf).text.find("MHTML probe text"), std::string::npos);
+}
+
+// Long documents leave their sections unlaid until they come into view
+// (content-visibility: auto), holding each one's place with a guessed height.
+TEST_F(PageCommandsTest, PrintAndPreviewHoldEverySectionOfThePageNotOnlyWhatIsOnScreen)
+{
+    constexpr int sections = 8;
+    std::string html = "<title>分节</title><style>section{content-visibility:auto;"
+                       "contain-intrinsic-size:1px auto 5000px}</style>";
+    for (int i = 0; i < sections; ++i) {
+        html += "<section><h2>section-" + std::to_string(i) + " begins</h2>";
+        for (int line = 0; line < 40; ++line)
+            html += "<p>line " + std::to_string(line) + "</p>";
+        html += "<p>section-" + std::to_string(i) + " ends</p></section>";
+    }
+    server.add_page("/sections", html);
+    ASSERT_TRUE(load(server.url("/sections")));
+
+    ScratchFolder folder;
+    ASSERT_TRUE(print_to(folder.file("out.pdf")));
+    pane->exec(BrowserCommand::PrintPreview);
+    ASSERT_TRUE(test::wait_until([&] { return engine->preview_count() == 1; }, std::chrono::seconds(30)));
+    ASSERT_NE(open_preview(), nullptr);
+
+    for (const std::string& pdf : {folder.file("out.pdf"), open_preview()->pdf_path()}) {
+        SCOPED_TRACE(pdf);
+        const std::vector<std::string> pages = pdf_page_texts(pdf);
+        ASSERT_GT(pages.size(), 2u);
+        std::string all;
+        std::vector<std::size_t> blank;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].find("line") == std::string::npos)
+                blank.push_back(i + 1);
+            all += pages[i];
+        }
+        EXPECT_EQ(blank, std::vector<std::size_t>{}) << "of " << pages.size() << " pages";
+        for (int i = 0; i < sections; ++i) {
+            EXPECT_NE(all.find("section-" + std::to_string(i) + " begins"), std::string::npos) << i;
+            EXPECT_NE(all.find("section-" + std::to_string(i) + " ends"), std::string::npos) << i;
+        }
+        EXPECT_NE(pages.back().find("section-" + std::to_string(sections - 1) + " ends"), std::string::npos);
+    }
+    // On screen the page stays as it made itself.
+    EXPECT_EQ(probe::evaluate(*pane, "getComputedStyle(document.querySelector('section')).contentVisibility"),
+              "auto");
 }
 
 } // namespace
