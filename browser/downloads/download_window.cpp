@@ -4,11 +4,13 @@
 #include "browser/rules/display_text.h"
 #include "browser/gobject_ptr.h"
 
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace vesko {
 
@@ -22,6 +24,10 @@ constexpr int border = 12;
 constexpr int value_width_chars = 48;
 // Past this an address is no use to read in a window.
 constexpr std::size_t max_shown_chars = 2048;
+// A fast download brings news thousands of times a second. Each new title is
+// work for the window manager too, which fell a minute behind the download
+// when every one was drawn; a few times a second is as often as anyone reads.
+constexpr unsigned redraw_interval_ms = 250;
 
 void set_value(Gtk::Label& label, const std::string& text)
 {
@@ -47,7 +53,9 @@ DownloadWindow::DownloadWindow(const std::string& target, const std::string& sou
     m_layout.show_all();
     m_open_folder_button.hide();
     m_close_button.hide();
-    show_progress(0, 0, 0);
+    // The clock starts at nothing received; the first news is drawn at once.
+    m_rate.add(0, 0);
+    draw_progress();
     m_status.set_text("正在下载…");
     // On the button, not on the first label that can be selected, which would
     // show its whole text selected.
@@ -116,7 +124,10 @@ void DownloadWindow::add_row(int row, const char* caption, Gtk::Label& value)
 
 void DownloadWindow::set_caption(const std::string& lead)
 {
-    set_title(lead + " — " + displayable_text(m_file_name, max_shown_chars));
+    // GTK hands every title it is given to the window manager, changed or not.
+    const std::string title = lead + " — " + displayable_text(m_file_name, max_shown_chars);
+    if (title != get_title())
+        set_title(title);
 }
 
 void DownloadWindow::show_progress(std::uint64_t received, std::uint64_t total, double seconds)
@@ -126,20 +137,39 @@ void DownloadWindow::show_progress(std::uint64_t received, std::uint64_t total, 
     m_received = received;
     m_total = total;
     m_rate.add(received, seconds);
+    if (m_redraw.connected()) {
+        m_news = true;
+        return;
+    }
+    draw_progress();
+    m_redraw = Glib::signal_timeout().connect(sigc::mem_fun(*this, &DownloadWindow::on_redraw), redraw_interval_ms);
+}
+
+bool DownloadWindow::on_redraw()
+{
+    // Once a turn passes with no news, the next news is drawn at once again.
+    if (!std::exchange(m_news, false))
+        return false;
+    draw_progress();
+    return true;
+}
+
+void DownloadWindow::draw_progress()
+{
     const std::optional<double> rate = m_rate.bytes_per_second();
-    m_received_label.set_text(received_text(received, total));
+    m_received_label.set_text(received_text(m_received, m_total));
     m_speed.set_text(speed_text(rate));
-    m_time_left.set_text(time_left_text(seconds_left(received, total, rate)));
-    if (total > 0) {
-        const double fraction = std::min(1.0, static_cast<double>(received) / static_cast<double>(total));
+    m_time_left.set_text(time_left_text(seconds_left(m_received, m_total, rate)));
+    if (m_total > 0) {
+        const double fraction = std::min(1.0, static_cast<double>(m_received) / static_cast<double>(m_total));
         m_progress.set_fraction(fraction);
         m_progress.set_text(std::to_string(static_cast<int>(fraction * 100)) + " %");
         set_caption("已完成 " + std::to_string(static_cast<int>(fraction * 100)) + " %");
     } else {
         // The whole is unknown: the bar only shows that something comes.
-        if (received > 0)
+        if (m_received > 0)
             m_progress.pulse();
-        m_progress.set_text(size_text(received));
+        m_progress.set_text(size_text(m_received));
     }
 }
 
@@ -168,6 +198,9 @@ void DownloadWindow::show_failure(const std::string& reason)
 
 void DownloadWindow::show_ended(State state, const std::string& status)
 {
+    // News still waiting to be drawn is older than the end.
+    m_redraw.disconnect();
+    m_news = false;
     m_state = state;
     m_status.set_text(status);
     set_caption(state == State::Done ? "下载完毕" : "下载失败");

@@ -28,8 +28,10 @@ public:
     DownloadWindow(const std::string& target, const std::string& source);
 
     // `received` bytes of `total` (0 when unknown) at `seconds` since the start.
+    // The window shows the latest of these a few times a second at most.
     void show_progress(std::uint64_t received, std::uint64_t total, double seconds);
-    // The file is complete under its name, `bytes` long, after `seconds`.
+    // The file is complete under its name, `bytes` long, after `seconds`:
+    // shown at once, as is a failure.
     void show_done(std::uint64_t bytes, double seconds);
     // The download ended without a file; `reason` says why.
     void show_failure(const std::string& reason);
@@ -41,6 +43,7 @@ public:
     sigc::signal<void()>& signal_finished_with() { return m_finished_with; }
 
     State state() const { return m_state; }
+    // The latest news, shown or still to be.
     std::uint64_t received() const { return m_received; }
     std::uint64_t total() const { return m_total; }
     double fraction() const { return m_progress.get_fraction(); }
@@ -54,6 +57,8 @@ private:
     void build_progress();
     void build_buttons();
     void add_row(int row, const char* caption, Gtk::Label& value);
+    void draw_progress();
+    bool on_redraw();
     void show_ended(State state, const std::string& status);
     void set_caption(const std::string& lead);
     void on_cancel_clicked();
@@ -67,6 +72,10 @@ private:
     std::uint64_t m_received = 0;
     std::uint64_t m_total = 0;
     TransferRate m_rate;
+    // Progress is drawn at once, then at most once per interval while more
+    // comes; the latest news waits for the next turn.
+    sigc::connection m_redraw;
+    bool m_news = false;
 
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL};
     Gtk::Label m_name;

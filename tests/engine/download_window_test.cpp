@@ -95,7 +95,7 @@ TEST_F(DownloadWindowTest, ASlowDownloadShowsRisingProgressAndEndsDoneWithTheExa
     double last_fraction = window->fraction();
     for (int index = 0; index < 2; ++index) {
         ASSERT_TRUE(send_part("/slow.bin", window, index));
-        EXPECT_GT(window->fraction(), last_fraction);
+        EXPECT_TRUE(test::wait_until([&] { return window->fraction() > last_fraction; }));
         last_fraction = window->fraction();
         EXPECT_EQ(window->total(), 3 * part_size);
         EXPECT_EQ(window->state(), DownloadWindow::State::Running);
@@ -118,6 +118,31 @@ TEST_F(DownloadWindowTest, ASlowDownloadShowsRisingProgressAndEndsDoneWithTheExa
     window->close_button().clicked();
     ASSERT_TRUE(test::wait_until([&] { return engine->download_count() == 0; }));
     EXPECT_EQ(test::list_folder(folder.path()), std::vector<std::string>{"慢 file.bin"});
+}
+
+TEST_F(DownloadWindowTest, AFastDownloadRetitlesItsWindowAFewTimesAndShowsTheEndAtOnce)
+{
+    // 20 MB sent as fast as the loopback takes it: the engine tells of it in
+    // thousands of pieces.
+    constexpr int parts = 200;
+    start("/fast.bin", "fast.bin", parts);
+    DownloadWindow* window = window_of("fast.bin");
+    ASSERT_NE(window, nullptr);
+    int titles = 0;
+    window->property_title().signal_changed().connect([&] { ++titles; });
+    for (int index = 1; index < parts; ++index)
+        streaming.send("/fast.bin", part(index));
+    streaming.close("/fast.bin");
+    ASSERT_TRUE(test::wait_until([&] { return window->state() != DownloadWindow::State::Running; },
+                                 std::chrono::seconds(60)));
+    // The end is shown as it comes, not at the next redraw.
+    EXPECT_EQ(window->state(), DownloadWindow::State::Done);
+    EXPECT_EQ(window->get_title(), "下载完毕 — fast.bin");
+    EXPECT_EQ(window->status(), "下载完毕");
+    EXPECT_DOUBLE_EQ(window->fraction(), 1.0);
+    EXPECT_EQ(window->received(), parts * part_size);
+    EXPECT_LE(titles, 20);
+    EXPECT_EQ(test::read_file(folder.file("fast.bin")).size(), parts * part_size);
 }
 
 TEST_F(DownloadWindowTest, TwoDownloadsAtOnceHaveAWindowEach)

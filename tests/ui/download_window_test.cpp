@@ -33,7 +33,8 @@ TEST_F(DownloadWindowUiTest, TellsWhatComesFromWhereAndHowFar)
     EXPECT_EQ(window.get_title(), "正在下载 — 报告 v1.2.pdf");
     window.show_progress(250000, 1000000, 1.0);
     window.show_progress(500000, 1000000, 2.0);
-    EXPECT_EQ(window.get_title(), "已完成 50 % — 报告 v1.2.pdf");
+    // The latest news is drawn.
+    EXPECT_TRUE(test::wait_until([&] { return window.get_title() == "已完成 50 % — 报告 v1.2.pdf"; }));
     EXPECT_DOUBLE_EQ(window.fraction(), 0.5);
     EXPECT_EQ(window.status(), "正在下载…");
     EXPECT_EQ(window.get_focus(), &window.cancel_button());
@@ -47,6 +48,40 @@ TEST_F(DownloadWindowUiTest, TellsWhatComesFromWhereAndHowFar)
     window.show_progress(10, 1000000, 5.0);
     EXPECT_EQ(window.received(), 1000000u);
     EXPECT_DOUBLE_EQ(window.fraction(), 1.0);
+}
+
+TEST_F(DownloadWindowUiTest, AFastDownloadIsRetitledAFewTimesAndShowsItsEndAtOnce)
+{
+    // Every title is handed to the window manager: what a fast download cost
+    // the desktop.
+    int titles = 0;
+    window.property_title().signal_changed().connect([&] { ++titles; });
+    // News of 100 MB in 10 kB pieces, each in a turn of the loop of its own as
+    // the engine brings it, the percentage rising with every hundredth.
+    constexpr std::uint64_t total = 100'000'000;
+    constexpr std::uint64_t piece = 10'000;
+    auto bring = [&](std::uint64_t from, std::uint64_t to) {
+        for (std::uint64_t received = from; received <= to; received += piece) {
+            window.show_progress(received, total, static_cast<double>(received) / 1e8);
+            test::flush_events();
+        }
+    };
+    bring(piece, total / 2);
+    EXPECT_TRUE(test::wait_until([&] { return window.get_title() == "已完成 50 % — 报告 v1.2.pdf"; }));
+    bring(total / 2 + piece, total - piece);
+    window.show_done(total, 1.0);
+    EXPECT_EQ(window.get_title(), "下载完毕 — 报告 v1.2.pdf");
+    EXPECT_EQ(window.status(), "下载完毕");
+    EXPECT_DOUBLE_EQ(window.fraction(), 1.0);
+    // A hundred percentages in 10,000 pieces; drawn as they came, each would
+    // have been a title.
+    EXPECT_LE(titles, 20);
+
+    // News that waited to be drawn is older than the end and stays undrawn.
+    const int at_end = titles;
+    test::run_loop_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(titles, at_end);
+    EXPECT_EQ(window.get_title(), "下载完毕 — 报告 v1.2.pdf");
 }
 
 TEST_F(DownloadWindowUiTest, ClosingOrEscWhileRunningCancelsAfterTheEndOnlyCloses)
