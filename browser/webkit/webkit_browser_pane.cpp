@@ -5,6 +5,7 @@
 #include "browser/page/engine_services.h"
 #include "browser/rules/error_page.h"
 #include "browser/page/page_commands.h"
+#include "browser/webkit/input_method.h"
 #include "browser/webkit/page_encoding.h"
 #include "browser/webkit/render_policy.h"
 #include "browser/zoom.h"
@@ -69,6 +70,9 @@ void WebKitBrowserPane::init_view()
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     apply_render_policy(settings);
     apply_page_encoding(settings);
+    WebKitInputMethodContext* input_method = new_input_method_context(view);
+    webkit_web_view_set_input_method_context(view, input_method);
+    g_object_unref(input_method);
 
     g_object_set_data(G_OBJECT(view), pane_key, this);
     auto connect = [&](const char* signal, GCallback callback) {
