@@ -133,7 +133,26 @@ def kept_notes(path):
     return text[at:].rstrip().splitlines() if at >= 0 else []
 
 
-def write_report(path, results, pages, args, server, handlers, frames, failures, not_quiet, took, method):
+def write_section(path, heading, section):
+    """Puts `section` (its lines, from `heading` on) into the file at `path`
+    in place of the section of that heading, or before the method and notes
+    when it has none; the rest is kept as it was. Returns the section."""
+    with open(path) as f:
+        lines = f.read().rstrip("\n").split("\n")
+    if heading in lines:
+        start = lines.index(heading)
+        end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    else:
+        end = next((i for i, line in enumerate(lines) if line in ("## How it is measured", NOTES)), len(lines))
+        start = end
+    lines[start:end] = section + [""]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return "\n".join(section)
+
+
+def write_report(path, results, pages, args, server, handlers, frames, download, failures, not_quiet, took,
+                 method):
     try:
         nodes = sorted(n for n in os.listdir("/dev/dri") if n.startswith("renderD"))
     except OSError:
@@ -182,6 +201,8 @@ def write_report(path, results, pages, args, server, handlers, frames, failures,
     if failures:
         lines += ["", "Runs that failed and were run again: " + "; ".join(failures) + "."]
     lines += handler_lines(handlers, frames)
+    if download:
+        lines += [""] + download
     lines += ["", "## How it is measured", "", "```", method.split("process:\n\n", 1)[1].rstrip(), "```", "",
               "The floors (`bench/floor.c`) are one 649×447 window holding one web view in the default context. "
               "Times come from `time.monotonic()` in the driver and in the loopback server (one process, one "

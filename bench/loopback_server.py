@@ -38,6 +38,10 @@ NAMED_PAGES = {
 }
 # Handed over as attachments, which the browser saves: 16 KiB of every byte value.
 NAMED_DOWNLOADS = {"/download": bytes(range(256)) * 64}
+# /big/N: an attachment "big.bin" of N bytes, sent as fast as the client takes
+# them, 1 MiB a write (the download benchmark).
+BIG_PREFIX = "/big/"
+BIG_BLOCK = bytes(range(256)) * 4096
 DOT_SVG = b"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><circle cx='5' cy='5' r='4'/></svg>"
 PICTURES_PER_PAGE = 4
 TABLE_ROWS = 1800
@@ -207,7 +211,9 @@ class LoopbackServer:
                     q = urllib.parse.parse_qs(url.query)
                     server.beacons.note("request", q.get("r", [""])[0], int(q.get("n", ["-1"])[0]))
                 found = server.resources.get(url.path) or server.real_file(url.path)
-                if url.path in NAMED_DOWNLOADS:
+                if url.path.startswith(BIG_PREFIX) and url.path[len(BIG_PREFIX):].isdigit():
+                    self._send_big(int(url.path[len(BIG_PREFIX):]))
+                elif url.path in NAMED_DOWNLOADS:
                     self._send(200, "application/octet-stream", NAMED_DOWNLOADS[url.path],
                                {"Content-Disposition": 'attachment; filename="data.bin"'})
                 elif found is None:
@@ -224,6 +230,18 @@ class LoopbackServer:
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 self.wfile.write(body)
+
+            def _send_big(self, size):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", 'attachment; filename="big.bin"')
+                self.send_header("Content-Length", str(size))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                block = memoryview(BIG_BLOCK)
+                while size > 0:
+                    self.wfile.write(block[:min(size, len(block))])
+                    size -= len(block)
 
             def log_message(self, *args):
                 pass

@@ -299,9 +299,20 @@ def main():
     parser.add_argument("--no-real-pages", action="store_true")
     parser.add_argument("--no-handlers", action="store_true")
     parser.add_argument("--no-frames", action="store_true", help="leave out the cost of the frame reports")
+    parser.add_argument("--no-download", action="store_true", help="leave out the 300 MB download")
+    parser.add_argument("--only-download", action="store_true",
+                        help="the 300 MB download alone: its section of RESULTS.md is written, the rest kept")
     args = parser.parse_args()
     started = time.monotonic()
     programs = programs_of(args.build)
+
+    download = None
+    if not args.no_download:
+        import download_bench  # it uses this module's helpers
+        download = download_bench.section(*download_bench.measure(args.build, args.rounds, args.quiet_wait))
+        if args.only_download:
+            print(bench_report.write_section(args.results, download_bench.HEADING, download))
+            return
 
     handlers = None
     if not args.no_handlers:
@@ -349,7 +360,7 @@ def main():
     server.stop()
     took = time.monotonic() - started
     print(f"bench: {took:.0f} s", flush=True)
-    print(bench_report.write_report(args.results, results, pages, args, server, handlers, frames,
+    print(bench_report.write_report(args.results, results, pages, args, server, handlers, frames, download,
                                     failures, not_quiet, took, __doc__))
 
 
