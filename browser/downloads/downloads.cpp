@@ -1,6 +1,7 @@
 #include "browser/downloads/downloads.h"
 
 #include "browser/rules/download_progress.h"
+#include "browser/downloads/download_name.h"
 #include "browser/downloads/download_window.h"
 #include "browser/rules/file_names.h"
 #include "browser/gobject_ptr.h"
@@ -122,8 +123,9 @@ struct Downloads::Job {
 void Downloads::Job::decide_destination(const char* suggested)
 {
     const GCharPtr base(suggested ? g_path_get_basename(suggested) : nullptr);
+    const std::string proposed = proposed_download_name(download.get(), to_string(base.get()));
     const std::optional<std::string> chosen = owner.m_dialogs.ask_download_target(
-        parent_of(download.get()), owner.m_folder.current(), file_name_for_download(to_string(base.get())));
+        parent_of(download.get()), owner.m_folder.current(), file_name_for_download(proposed));
     if (!chosen) {
         cancel();
         settle();

@@ -57,7 +57,56 @@ bool ends_with_ignoring_case(const std::string& text, std::string_view ending)
            g_ascii_strncasecmp(text.c_str() + text.size() - ending.size(), ending.data(), ending.size()) == 0;
 }
 
+constexpr std::string_view replacement_character = "\xef\xbf\xbd"; // U+FFFD
+
+bool is_ascii(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// What is left readable of a name whose bytes were lost: its ASCII, with
+// "下载" for a name nothing else is left of but an extension.
+std::string surviving_ascii(std::string_view text)
+{
+    std::string kept;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            kept += c;
+    }
+    const std::size_t start = kept.find_first_not_of(' ');
+    kept.erase(0, start == std::string::npos ? kept.size() : start);
+    return kept.empty() || kept.front() == '.' ? "下载" + kept : kept;
+}
+
 } // namespace
+
+std::string readable_disposition_name(std::string_view value)
+{
+    const std::string text(value);
+    const auto size = static_cast<gssize>(text.size());
+    if (!g_utf8_validate(text.data(), size, nullptr)) {
+        // A name GB18030 cannot read either is left for clean() to make valid.
+        const GCharPtr read(g_convert(text.data(), size, "UTF-8", "GB18030", nullptr, nullptr, nullptr));
+        return read ? std::string(read.get()) : text;
+    }
+    // Bytes that are not UTF-8 are replaced, one U+FFFD each, by the
+    // engine's HTTP library before the program sees them; what came through
+    // unchanged beside them may be pieces of those bytes that happen to make
+    // UTF-8.
+    if (text.find(replacement_character) != std::string::npos)
+        return surviving_ascii(text);
+    if (is_ascii(text) && text.find('%') != std::string::npos) {
+        // Not decoded: a bad escape, an escaped NUL, or bytes that are not UTF-8.
+        const GCharPtr decoded(g_uri_unescape_string(text.c_str(), nullptr));
+        if (decoded && g_utf8_validate(decoded.get(), -1, nullptr))
+            return decoded.get();
+    }
+    return text;
+}
 
 std::string cut_to_bytes(const std::string& text, std::size_t limit)
 {

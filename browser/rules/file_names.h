@@ -30,6 +30,13 @@ std::string file_name_from_title(const std::string& title);
 // nothing is left.
 std::string file_name_for_download(const std::string& suggested);
 
+// The file name a server's Content-Disposition gives (its filename
+// parameter, unquoted), as text: a name that is not valid UTF-8 is read as
+// GB18030, as older Chinese servers send it; one in ASCII with %-escapes is
+// decoded where that makes valid UTF-8; of one that holds U+FFFD, the mark of
+// bytes lost on the way, the ASCII is kept; anything else is kept as it is.
+std::string readable_disposition_name(std::string_view value);
+
 // `name` with `extension` (".mht", say): one of the `ours` extensions that
 // `name` ends with is replaced, any other ending is kept and the extension is
 // added after it ("Python 3.11.2 documentation" stays whole).

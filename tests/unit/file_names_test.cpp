@@ -79,6 +79,33 @@ TEST(FileNameForDownload, KeepsTheExtensionWhenItMustCut)
     }
 }
 
+// A server's filename parameter as it arrives (filename*=UTF-8'' comes
+// decoded already), and the name the user is offered.
+TEST(FileNameForDownload, ReadsTheNamesOfOlderChineseServers)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xbc\xbe\xb6\xc8\xb1\xa8\xb8\xe6 2024.txt", "季度报告 2024.txt"}, // raw GBK
+        {"%E5%AD%A3%E5%BA%A6%E6%8A%A5%E5%91%8A%202024.txt", "季度报告 2024.txt"},
+        {"季度报告 2024.txt", "季度报告 2024.txt"},
+        {"report%5Ffinal.txt", "report_final.txt"},
+        {"a%2Fb.txt", "a_b.txt"},
+        // Escapes that do not make UTF-8, or are not escapes, stay as they came.
+        {"%BC%BE%B6%C8.txt", "%BC%BE%B6%C8.txt"},
+        {"100%.txt", "100%.txt"},
+        {"%00.txt", "%00.txt"},
+        {"季度 %E6%8A%A5.txt", "季度 %E6%8A%A5.txt"},
+        // Neither UTF-8 nor GB18030.
+        {"\x80 x.txt", "\xef\xbf\xbd x.txt"},
+        // Raw GBK as the engine hands it over: each byte that is not UTF-8
+        // made U+FFFD, a pair that happens to be UTF-8 left as it was.
+        {"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xc8\xb1\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd 2024.txt", "2024.txt"},
+        {"\xef\xbf\xbd\xef\xbf\xbd.txt", "下载.txt"},
+        {"\xef\xbf\xbd\xef\xbf\xbd", "下载"},
+    };
+    for (const auto& [value, name] : cases)
+        EXPECT_EQ(file_name_for_download(readable_disposition_name(value)), name) << value;
+}
+
 TEST(WithExtension, ReplacesOnlyOurOwnExtension)
 {
     constexpr std::string_view ours[] = {".mht", ".mhtml", ".html", ".htm"};
