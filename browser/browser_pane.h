@@ -71,6 +71,8 @@ public:
     sigc::signal<void()>& signal_title_change() { return m_title_change; }
     // command 0: going forward, 1: going back became possible (1) or impossible (0).
     sigc::signal<void(int, int)>& signal_command_state_change() { return m_command_state_change; }
+    // The page asks to fill the screen (true), or gives the screen back (false).
+    sigc::signal<void(bool)>& signal_page_fullscreen() { return m_page_fullscreen; }
 
 private:
     sigc::signal<void()> m_before_navigate;
@@ -79,6 +81,7 @@ private:
     sigc::signal<void()> m_status_text_change;
     sigc::signal<void()> m_title_change;
     sigc::signal<void(int, int)> m_command_state_change;
+    sigc::signal<void(bool)> m_page_fullscreen;
 };
 
 } // namespace vesko

@@ -134,8 +134,25 @@ void ClientArea::dock(int width, int height)
     }
 }
 
+void ClientArea::fill_with(Gtk::Widget* child)
+{
+    m_fill = child;
+    for (Child& c : m_children)
+        c.widget->set_child_visible(!child || c.widget == child);
+    queue_resize();
+}
+
 void ClientArea::on_size_allocate(Gtk::Allocation& allocation)
 {
+    if (m_fill) {
+        set_allocation(allocation);
+        int minimum = 0;
+        int natural = 0;
+        m_fill->get_preferred_width(minimum, natural);
+        m_fill->get_preferred_height(minimum, natural);
+        m_fill->size_allocate(allocation);
+        return;
+    }
     set_allocation(allocation);
     m_allocating = true;
     dock(allocation.get_width(), allocation.get_height());
@@ -164,6 +181,8 @@ void ClientArea::on_add(Gtk::Widget* child)
 
 void ClientArea::on_remove(Gtk::Widget* child)
 {
+    if (child == m_fill)
+        fill_with(nullptr);
     auto it = std::find_if(m_children.begin(), m_children.end(), [&](const Child& c) { return c.widget == child; });
     if (it == m_children.end())
         return;

@@ -25,6 +25,10 @@ public:
     // The child's rectangle in client coordinates.
     Gdk::Rectangle child_rect(const Gtk::Widget& child) const;
 
+    // Gives `child` the whole client area and shows no other child, or, with
+    // null, lays all of them out again as they were.
+    void fill_with(Gtk::Widget* child);
+
     // Docks the bars for a client area of that size; called on every
     // allocation, and once before the window is first shown.
     void dock(int width, int height);
@@ -52,6 +56,7 @@ private:
         description::Dock dock;
         Gdk::Rectangle rect;
     };
+    Gtk::Widget* m_fill = nullptr;
     Child* find(const Gtk::Widget& widget);
     const Child* find(const Gtk::Widget& widget) const;
 

@@ -141,6 +141,7 @@ void MainWindow::connect_pane_events()
     p.signal_status_text_change().connect(gated<>(&MainWindow::on_pane_status_text_change));
     p.signal_document_complete().connect(gated<>(&MainWindow::on_pane_document_complete));
     p.signal_title_change().connect(gated<>(&MainWindow::on_pane_title_change));
+    p.signal_page_fullscreen().connect(gated<bool>(&MainWindow::on_pane_fullscreen));
     p.signal_command_state_change().connect(gated<int, int>(&MainWindow::on_pane_command_state_change));
 }
 

@@ -96,6 +96,8 @@ private:
     void on_pane_status_text_change();
     void on_pane_document_complete();
     void on_pane_title_change();
+    // A page that fills the screen has it to itself, without the window's bars.
+    void on_pane_fullscreen(bool on);
     // The Address box and the caption change once per turn of the loop, with
     // the latest a page has reported, just before the window is next drawn:
     // a load reports Ready for every frame and may retitle itself many times,

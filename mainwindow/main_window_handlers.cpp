@@ -125,6 +125,14 @@ void MainWindow::on_pane_title_change()
     schedule_page_texts();
 }
 
+void MainWindow::on_pane_fullscreen(bool on)
+{
+    // The engine makes the window fill the screen, and gives it back: the
+    // bars are hidden and shown again here, nothing else changes.
+    m_menu_holder.set_visible(!on);
+    m_client.fill_with(on ? &m_pane->widget() : nullptr);
+}
+
 void MainWindow::schedule_page_texts()
 {
     if (m_page_texts_due.connected())

@@ -45,6 +45,10 @@ public:
     // Open in new window asked for `address` by name: the window that takes
     // that load comes to the front (once).
     void expect_targeted_load(const std::string& address) { m_targeted_load = comparable_address(address); }
+    bool expects_targeted_load(const std::string& address) const
+    {
+        return !m_targeted_load.empty() && comparable_address(address) == m_targeted_load;
+    }
     bool take_targeted_load(const std::string& address)
     {
         if (m_targeted_load.empty() || comparable_address(address) != m_targeted_load)

@@ -262,16 +262,45 @@ AddressParts split(std::string_view uri)
     return {uri.substr(0, host), uri.substr(host, host_end - host), uri.substr(host_end)};
 }
 
+// "scheme://user:password@" without its password: nobody looking over the
+// user's shoulder reads it from the Address box or the status bar.
+std::string_view without_password(std::string_view before_host, std::string& kept)
+{
+    const std::size_t authority = before_host.find("//");
+    const std::size_t at = before_host.rfind('@');
+    if (authority == std::string_view::npos || at == std::string_view::npos)
+        return before_host;
+    const std::size_t colon = before_host.find(':', authority + 2);
+    if (colon == std::string_view::npos || colon > at)
+        return before_host;
+    kept.assign(before_host.substr(0, colon));
+    kept += before_host.substr(at);
+    return kept;
+}
+
 } // namespace
 
 std::string display_address(const std::string& uri)
 {
     const AddressParts parts = split(uri);
-    std::string shown(parts.before_host);
+    std::string user_only;
+    std::string shown(without_password(parts.before_host, user_only));
     shown.reserve(uri.size());
     shown += display_host(parts.host);
     append_decoded_rest(shown, parts.rest);
     return shown;
+}
+
+std::string display_file_name(const std::string& uri)
+{
+    const std::string shown = display_address(uri);
+    const std::size_t authority = shown.find("//");
+    const std::size_t path = authority == std::string::npos ? 0 : shown.find('/', authority + 2);
+    const std::size_t end = std::min(shown.find_first_of("?#"), shown.size());
+    const std::size_t slash = path == std::string::npos || path >= end ? std::string::npos : shown.rfind('/', end - 1);
+    if (slash == std::string::npos || slash + 1 >= end)
+        return {};
+    return shown.substr(slash + 1, end - slash - 1);
 }
 
 } // namespace vesko

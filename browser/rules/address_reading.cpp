@@ -240,6 +240,24 @@ std::string url_encode_query_value(std::string_view text)
     return encoded;
 }
 
+bool engine_shows_address(std::string_view address)
+{
+    static constexpr std::string_view shown[] = {"http", "https", "file", "data", "about",
+                                                 "blob", "javascript", "webkit-pdfjs-viewer"};
+    const std::string scheme = scheme_of(trim(address));
+    return std::find(std::begin(shown), std::end(shown), scheme) != std::end(shown);
+}
+
+std::string typed_local_path(std::string_view text, std::string_view home)
+{
+    const std::string_view path = trim(text);
+    if (path.starts_with('/'))
+        return std::string(path);
+    if ((path == "~" || path.starts_with("~/")) && !home.empty())
+        return std::string(home) + std::string(path.substr(1));
+    return {};
+}
+
 TypedAddress read_typed_address(std::string_view text, std::string_view search_query_prefix)
 {
     const std::string_view trimmed = trim(text);

@@ -30,6 +30,16 @@ struct TypedAddress {
 // length of the text, whatever bytes it holds.
 TypedAddress read_typed_address(std::string_view text, std::string_view search_query_prefix);
 
+// Whether the engine itself shows what `address` names (http, https, file,
+// data, about, blob, its own PDF viewer...). Addresses in other schemes
+// (mailto:, ftp:, tel:, an application's own) are for the desktop to open.
+bool engine_shows_address(std::string_view address);
+
+// The file or folder typed text names when it is a path of this machine:
+// "/..." as it is, "~" and "~/..." under `home`. Empty for any other text. Says
+// nothing of whether the path exists.
+std::string typed_local_path(std::string_view text, std::string_view home);
+
 // Percent-encodes the bytes of `text` for a query value: A-Z a-z 0-9 - . _ ~
 // stay, everything else (space and every non-ASCII byte included) becomes %XX
 // with uppercase hex digits.

@@ -32,6 +32,8 @@ SeparateWindow::SeparateWindow(EngineServices& services, WebKitWebView* view, co
     set_focus(m_pane->widget());
     m_pane->signal_title_change().connect([this] { set_title(displayable_caption(m_pane->caption())); });
     m_pane->signal_before_navigate().connect(sigc::mem_fun(*this, &SeparateWindow::on_pane_before_navigate));
+    // A page that fills the screen has it to itself.
+    m_pane->signal_page_fullscreen().connect([this](bool on) { m_address_line.set_visible(!on); });
     m_ready_handler = g_signal_connect(view, "ready-to-show", G_CALLBACK(&SeparateWindow::on_ready_to_show), this);
     m_close_handler = g_signal_connect(view, "close", G_CALLBACK(&SeparateWindow::on_close), this);
     // The view's address follows links, redirects, history steps and the

@@ -93,6 +93,10 @@ void WebKitBrowserPane::init_view()
     connect("web-process-terminated", G_CALLBACK(&WebKitBrowserPane::on_web_process_terminated));
     connect("create", G_CALLBACK(&WebKitBrowserPane::on_create));
     connect("notify::is-web-process-responsive", G_CALLBACK(&WebKitBrowserPane::on_responsive_notify));
+    connect("button-press-event", G_CALLBACK(&WebKitBrowserPane::on_user_input));
+    connect("key-press-event", G_CALLBACK(&WebKitBrowserPane::on_user_input));
+    connect("enter-fullscreen", G_CALLBACK(&WebKitBrowserPane::on_enter_fullscreen));
+    connect("leave-fullscreen", G_CALLBACK(&WebKitBrowserPane::on_leave_fullscreen));
 
     m_downloads_settled = m_services.downloads().signal_settled().connect(
         sigc::mem_fun(*this, &WebKitBrowserPane::download_settled));
@@ -143,6 +147,7 @@ void WebKitBrowserPane::go(BrowserCommand command)
         // On an error page this tries the address that failed, not the page.
         if (const gchar* uri = webkit_web_view_get_uri(view)) {
             m_requested_again = uri;
+            m_refresh_asked = true;
             webkit_web_view_reload(view);
         }
         break;
@@ -165,6 +170,14 @@ std::string WebKitBrowserPane::url() const
 
 void WebKitBrowserPane::set_url(const std::string& text)
 {
+    // A file or folder of this machine, typed as its path, opens.
+    if (const std::string path = typed_local_path(text, to_string(g_get_home_dir()));
+        !path.empty() && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+        if (const GCharPtr uri{g_filename_to_uri(path.c_str(), nullptr, nullptr)}) {
+            load(uri.get());
+            return;
+        }
+    }
     const TypedAddress typed = read_typed_address(text, m_addresses.search_query);
     switch (typed.kind) {
     case TypedAddress::Kind::Nothing:
@@ -174,6 +187,10 @@ void WebKitBrowserPane::set_url(const std::string& text)
         load(typed.address);
         break;
     case TypedAddress::Kind::Refuse:
+        if (typed.reason == TypedAddress::RefuseReason::UnsupportedScheme) {
+            hand_to_desktop(typed.address);
+            break;
+        }
         // Reported like a navigation, so that the window tells where it was
         // asked to go before the error page settles it.
         raise_before_navigate(typed.address);
@@ -217,7 +234,7 @@ std::string WebKitBrowserPane::caption() const
     if (m_event_caption)
         return *m_event_caption;
     std::string title = to_string(webkit_web_view_get_title(m_view.get()));
-    return title.empty() ? display_address(to_string(webkit_web_view_get_uri(m_view.get()))) : title;
+    return title.empty() ? untitled_caption() : title;
 }
 
 int WebKitBrowserPane::font_size() const

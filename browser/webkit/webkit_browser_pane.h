@@ -76,6 +76,12 @@ private:
     void show_error_page(LoadFailure failure, const std::string& address, const std::string& detail,
                          ErrorPageFor what = ErrorPageFor::FailedLoad);
     void raise_before_navigate(const std::string& address);
+    // An address the engine does not show goes to the desktop's program for
+    // it; the page stays, and the status bar tells when there is none.
+    void hand_to_desktop(const std::string& address);
+    // The caption of a page without a title of its own.
+    std::string untitled_caption() const;
+    void raise_title_change();
     bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void load_changed(WebKitLoadEvent event);
     void raise_document_complete(std::string address);
@@ -102,8 +108,11 @@ private:
     static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean on_user_input(GtkWidget*, GdkEvent*, gpointer);
     static void on_open_answered(GObject* view, GAsyncResult* result, gpointer serial);
     static void on_back_forward_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer);
+    static gboolean on_enter_fullscreen(WebKitWebView*, gpointer);
+    static gboolean on_leave_fullscreen(WebKitWebView*, gpointer);
 
     EngineServices& m_services;
     PaneAddresses m_addresses;
@@ -119,6 +128,7 @@ private:
     std::optional<std::string> m_event_url;     // while before-navigate / document-complete run
     std::optional<std::string> m_event_caption; // while title-change runs
     std::string m_status_text;
+    std::string m_hovered_link; // the link under the pointer, as last told
     int m_font_size = initial_text_size_level;
     bool m_offline = false;
     bool m_silent = false;
@@ -138,6 +148,9 @@ private:
     sigc::connection m_open_watch;
     std::string m_requested_load;         // asked of the engine, not yet decided on
     std::string m_requested_again;        // gone Back, Forward or Refreshed to, not yet decided on
+    bool m_refresh_asked = false;         // and it was Refresh
+    unsigned m_input_serial = 0;          // the user's clicks and keys in the page, counted
+    unsigned m_window_input_serial = ~0u; // the one that last opened a window
     // The address of the last navigation announced, until a load starts: a
     // jump within the page starts none, and is ready once the view is there.
     std::string m_announced_address;

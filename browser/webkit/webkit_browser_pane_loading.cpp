@@ -6,6 +6,7 @@
 
 #include "browser/webkit/pane_callbacks.h"
 #include "browser/rules/address_display.h"
+#include "browser/rules/address_reading.h"
 #include "browser/page/engine_services.h"
 #include "browser/rules/error_page.h"
 #include "browser/progress.h"
@@ -80,6 +81,10 @@ void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
         m_ready_after_download = true;
         return;
     }
+    // The engine tells of no title where the new page has none: the caption
+    // would go on naming the page before.
+    if (to_string(webkit_web_view_get_title(m_view.get())).empty())
+        raise_title_change();
     raise_document_complete(to_string(webkit_web_view_get_uri(m_view.get())));
 }
 
@@ -124,6 +129,9 @@ gboolean WebKitBrowserPane::on_user_message(WebKitWebView*, WebKitUserMessage* m
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
         return TRUE;
     std::string address = g_variant_get_string(parameters, nullptr);
+    // The engine's PDF viewer is a document of its own inside the PDF's page.
+    if (!engine_shows_address(address) || address.rfind("webkit-pdfjs-viewer:", 0) == 0)
+        return TRUE;
     guarded([&] { static_cast<WebKitBrowserPane*>(self)->raise_document_complete(std::move(address)); });
     return TRUE;
 }

@@ -4,6 +4,8 @@
 #include "browser/webkit/webkit_browser_pane.h"
 
 #include "browser/webkit/pane_callbacks.h"
+#include "browser/rules/address_display.h"
+#include "browser/rules/address_reading.h"
 #include "browser/webkit/page_encoding.h"
 #include "browser/rules/refused_ports.h"
 
@@ -67,19 +69,40 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
                                  to_string(webkit_uri_response_get_uri(response)));
         return false;
     }
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return false;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string address = to_string(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    // mailto:, ftp: and the like are the desktop's, and the page stays; only
+    // at the user's click, so that no page starts programs by itself.
+    if (!engine_shows_address(address)) {
+        webkit_policy_decision_ignore(decision);
+        if (webkit_navigation_action_is_user_gesture(action))
+            Glib::signal_idle().connect_once(
+                sigc::track_obj([this, address] { guarded([&] { hand_to_desktop(address); }); }, m_alive));
+        return true;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return false;
     const bool asked_here = std::exchange(m_requested_load, std::string()) == address; // the process is taking loads
     const bool asked_again = std::exchange(m_requested_again, std::string()) == address;
+    const bool refreshing = std::exchange(m_refresh_asked, false);
+    const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    // The answer to a posted form is never posted again, by Refresh or by the
+    // page's own script: a second order or message is too easily sent by
+    // mistake. Back and Forward show it from the cache, as they did.
+    if (kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED && (refreshing || !asked_again)) {
+        webkit_policy_decision_ignore(decision);
+        m_status_text = "此网页是提交表单的结果，为免重复提交，没有再次发送";
+        signal_status_text_change().emit();
+        return true;
+    }
 
     raise_before_navigate(address);
     m_announced_address = address;
     // A jump to the part already shown changes not even the view's address:
     // it is ready as soon as it has been decided on.
-    const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
     if (address.find('#') != std::string::npos && address == to_string(webkit_web_view_get_uri(m_view.get())) &&
         kind != WEBKIT_NAVIGATION_TYPE_RELOAD && kind != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED &&
         kind != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
@@ -114,6 +137,22 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
         return true;
     }
     return false;
+}
+
+void WebKitBrowserPane::hand_to_desktop(const std::string& address)
+{
+    // GIO's own launch, which tells at once whether a program took the
+    // address (GTK's call may hand it on and report success regardless).
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_view.get()));
+    const GObjectPtr<GdkAppLaunchContext> context =
+        GObjectPtr<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
+    gdk_app_launch_context_set_timestamp(context.get(), gtk_get_current_event_time());
+    if (g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(context.get()), nullptr))
+        return;
+    // Said over the link's own address, which the pointer still shows.
+    m_hovered_link = display_address(address);
+    m_status_text = "没有可以打开 “" + m_hovered_link + "” 的程序";
+    signal_status_text_change().emit();
 }
 
 void WebKitBrowserPane::on_uri_notify(WebKitWebView* view, GParamSpec*, gpointer self)

@@ -10,17 +10,30 @@
 
 namespace vesko {
 
-void WebKitBrowserPane::on_title_notify(WebKitWebView* view, GParamSpec*, gpointer self)
+void WebKitBrowserPane::on_title_notify(WebKitWebView*, GParamSpec*, gpointer self)
 {
     auto* pane = static_cast<WebKitBrowserPane*>(self);
-    guarded([&] {
-        // A page without a title (or one whose title has not come yet) is
-        // called by its address.
-        std::string title = to_string(webkit_web_view_get_title(view));
-        pane->m_event_caption = title.empty() ? display_address(to_string(webkit_web_view_get_uri(view))) : title;
-        pane->signal_title_change().emit();
-        pane->m_event_caption.reset();
-    });
+    guarded([&] { pane->raise_title_change(); });
+}
+
+void WebKitBrowserPane::raise_title_change()
+{
+    m_event_caption = caption();
+    signal_title_change().emit();
+    m_event_caption.reset();
+}
+
+// A page without a title (or one whose title has not come yet) is called by
+// its address; a PDF, which the engine's own viewer shows, by its file's name.
+std::string WebKitBrowserPane::untitled_caption() const
+{
+    const std::string address = to_string(webkit_web_view_get_uri(m_view.get()));
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(m_view.get());
+    WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+    if (response && g_strcmp0(webkit_uri_response_get_mime_type(response), "application/pdf") == 0)
+        if (std::string name = display_file_name(address); !name.empty())
+            return name;
+    return display_address(address);
 }
 
 void WebKitBrowserPane::on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
@@ -29,8 +42,11 @@ void WebKitBrowserPane::on_mouse_target_changed(WebKitWebView*, WebKitHitTestRes
     std::string text = webkit_hit_test_result_context_is_link(hit)
                            ? display_address(to_string(webkit_hit_test_result_get_link_uri(hit)))
                            : std::string();
-    if (text == pane->m_status_text)
+    // Only a change of link is news: what the status bar said meanwhile (a
+    // link that nothing could open, say) stays until the pointer moves on.
+    if (text == pane->m_hovered_link)
         return;
+    pane->m_hovered_link = text;
     pane->m_status_text = std::move(text);
     guarded([&] { pane->signal_status_text_change().emit(); });
 }
@@ -64,6 +80,20 @@ gboolean WebKitBrowserPane::on_authenticate(WebKitWebView*, WebKitAuthentication
     // for those who may not enter, and no dialog is shown.
     webkit_authentication_request_authenticate(request, nullptr);
     return TRUE;
+}
+
+// The window gives the page the whole screen, without its bars; the engine
+// then makes the window fill the screen (and gives it back) itself.
+gboolean WebKitBrowserPane::on_enter_fullscreen(WebKitWebView*, gpointer self)
+{
+    guarded([&] { static_cast<WebKitBrowserPane*>(self)->signal_page_fullscreen().emit(true); });
+    return FALSE;
+}
+
+gboolean WebKitBrowserPane::on_leave_fullscreen(WebKitWebView*, gpointer self)
+{
+    guarded([&] { static_cast<WebKitBrowserPane*>(self)->signal_page_fullscreen().emit(false); });
+    return FALSE;
 }
 
 void WebKitBrowserPane::on_back_forward_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,

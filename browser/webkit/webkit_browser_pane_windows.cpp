@@ -26,6 +26,10 @@ void WebKitBrowserPane::navigate_in_target(const std::string& address, const std
         open_in_target(typed.address, target_name);
         break;
     case TypedAddress::Kind::Refuse:
+        if (typed.reason == TypedAddress::RefuseReason::UnsupportedScheme) {
+            hand_to_desktop(typed.address);
+            break;
+        }
         // Never handed to a window by name: a script address would run in
         // whatever page bears it.
         m_services.dialogs().tell_failure(nullptr, "无法打开该地址：" + typed.address);
@@ -141,11 +145,28 @@ void WebKitBrowserPane::on_web_process_terminated(WebKitWebView* view, WebKitWeb
         pane->m_alive));
 }
 
-GtkWidget* WebKitBrowserPane::on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer self)
+gboolean WebKitBrowserPane::on_user_input(GtkWidget*, GdkEvent*, gpointer self)
+{
+    ++static_cast<WebKitBrowserPane*>(self)->m_input_serial;
+    return FALSE;
+}
+
+GtkWidget* WebKitBrowserPane::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self)
 {
     // A page's request for a window that the engine's popup rules let through
-    // is never refused: it opens a separate browser window.
+    // opens a separate browser window; at the user's click or key, one for
+    // each, as other browsers allow: a handler that opens twenty windows
+    // opens one. Open in new window is the user's own and always opens.
     auto* pane = static_cast<WebKitBrowserPane*>(self);
+    const std::string address = to_string(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    if (webkit_navigation_action_is_user_gesture(action) && !pane->m_services.expects_targeted_load(address)) {
+        if (pane->m_input_serial == pane->m_window_input_serial) {
+            pane->m_status_text = "已阻止此网页多开的窗口";
+            guarded([&] { pane->signal_status_text_change().emit(); });
+            return nullptr;
+        }
+        pane->m_window_input_serial = pane->m_input_serial;
+    }
     auto* created = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view));
     guarded([&] { pane->m_create_window.emit(created); });
     return GTK_WIDGET(created);

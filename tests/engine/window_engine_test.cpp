@@ -38,9 +38,10 @@ TEST_F(WindowEngineTest, TypedWordsBecomeASearch)
     EXPECT_EQ(window->address_box().get_text(), server.url("/search?q=天气%20预报"));
 }
 
-TEST_F(WindowEngineTest, ASchemeTheEngineCannotShowGivesAnErrorPage)
+TEST_F(WindowEngineTest, ATypedScriptGivesAnErrorPage)
 {
-    for (const std::string text : {"mailto:someone@example.com", "javascript:document.title='ran'", "ftp://127.0.0.1/"}) {
+    // (Other schemes the engine cannot show go to the desktop: desktop_addresses_test.cpp.)
+    for (const std::string text : {"javascript:document.title='ran'", "JavaScript:void 0"}) {
         type_and_enter(text);
         ASSERT_TRUE(test::wait_until([&] { return message() == "就绪" && window->get_title() == "无法打开网页"; }))
             << text;

@@ -52,6 +52,16 @@ protected:
         send_key(*window, GDK_KEY_Return);
     }
 
+    // A real click on the page at (x, y) of the view, so that the engine sees
+    // the user's gesture.
+    void click_page_at(int x, int y)
+    {
+        Gtk::Widget& view = pane().widget();
+        const Gtk::Allocation a = view.get_allocation();
+        click_in_window(gtk_widget_get_window(GTK_WIDGET(view.gobj())), (view.get_has_window() ? 0 : a.get_x()) + x,
+                        (view.get_has_window() ? 0 : a.get_y()) + y);
+    }
+
     // The window says "就绪", shows the title and the engine has stopped. The
     // Address box follows "就绪" on the loop's next turn.
     bool wait_ready_with_title(const std::string& title,

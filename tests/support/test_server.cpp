@@ -72,6 +72,8 @@ void TestServer::on_request(SoupServer*, SoupServerMessage* message, const char*
 void TestServer::handle(SoupServerMessage* message, const std::string& path)
 {
     m_requests.push_back(path);
+    if (g_strcmp0(soup_server_message_get_method(message), SOUP_METHOD_POST) == 0)
+        m_posts.push_back(path);
     auto it = m_routes.find(path);
     if (it == m_routes.end()) {
         soup_server_message_set_status(message, 404, nullptr);

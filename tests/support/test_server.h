@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -54,6 +55,8 @@ public:
     // The paths asked for so far, in order.
     const std::vector<std::string>& requests() const { return m_requests; }
     int request_count(const std::string& path) const;
+    // How many of those were posted forms.
+    int post_count(const std::string& path) const { return static_cast<int>(std::count(m_posts.begin(), m_posts.end(), path)); }
 
 private:
     static void on_request(SoupServer*, SoupServerMessage*, const char* path, void* query, void* self);
@@ -64,6 +67,7 @@ private:
     int m_port = 0;
     std::map<std::string, Response> m_routes;
     std::vector<std::string> m_requests;
+    std::vector<std::string> m_posts;
     std::vector<unsigned> m_pending_timeouts;
 };
 

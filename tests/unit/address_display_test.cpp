@@ -35,10 +35,37 @@ TEST(AddressDisplay, DecodesUtf8InPathQueryAndFragment)
         {"http://a.cn/%E4%B8%AD%", "http://a.cn/中%"},
         {"http://[::1]:8080/%E4%B8%AD", "http://[::1]:8080/中"},
         {"http://[::1/%E4%B8%AD", "http://[::1/中"}, // no closing bracket
-        {"http://user:pw@a.cn:81/%E4%B8%AD", "http://user:pw@a.cn:81/中"},
+        {"http://user:pw@a.cn:81/%E4%B8%AD", "http://user@a.cn:81/中"}, // never the password
         {"not an address \xE4\xB8\xAD %E4%B8%AD", "not an address 中 中"},
     };
     expect_all_shown(cases);
+}
+
+TEST(AddressDisplay, LeavesOutThePasswordAndKeepsTheRest)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://user:secret@a.cn/", "http://user@a.cn/"},
+        {"https://:secret@a.cn/x", "https://@a.cn/x"},
+        {"ftp://user:p%40ss:word@a.cn/", "ftp://user@a.cn/"},
+        {"http://user@a.cn/?to=x:y@z", "http://user@a.cn/?to=x:y@z"}, // no password, an '@' in the query
+        {"http://a.cn:8080/a@b:c", "http://a.cn:8080/a@b:c"},
+        {"mailto:user:x@a.cn", "mailto:user:x@a.cn"}, // no authority, nothing to hide
+    };
+    for (const auto& [uri, shown] : cases)
+        EXPECT_EQ(display_address(uri), shown) << uri;
+}
+
+TEST(AddressDisplay, FileNameIsThePathsLastStepAsShown)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://127.0.0.1:8080/docs/%E6%8A%A5%E5%91%8A.pdf", "报告.pdf"},
+        {"http://a.cn/r.pdf?download=1#page=2", "r.pdf"},
+        {"http://a.cn/folder/", ""},
+        {"http://a.cn", ""},
+        {"file:///tmp/a%20b.pdf", "a%20b.pdf"},
+    };
+    for (const auto& [uri, name] : cases)
+        EXPECT_EQ(display_file_name(uri), name) << uri;
 }
 
 TEST(AddressDisplay, KeepsEscapedWhatWouldMisleadOrChangeTheAddress)

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         refuses("  JAVASCRIPT:alert(1)  ", "JAVASCRIPT:alert(1)", Reason::Script),
         refuses("JavaScript:void 0", "JavaScript:void 0", Reason::Script),
         refuses("javascript:1", "javascript:1", Reason::Script),
-        // Other schemes are refused, unless they are a host with a port or words.
+        // Other schemes are not the engine's (the pane hands them to the
+        // desktop), unless they are a host with a port or words.
         refuses("mailto:someone@example.com", "mailto:someone@example.com", Reason::UnsupportedScheme),
         refuses("ftp://ftp.example.com/pub", "ftp://ftp.example.com/pub", Reason::UnsupportedScheme),
         refuses("view-source:http://example.com", "view-source:http://example.com", Reason::UnsupportedScheme),
@@ -176,6 +177,33 @@ TEST(HttpsFirstTries, ATryIsFoundUnderTheAddressTheEngineReportsAndFallsBackOnce
     EXPECT_EQ(tries.fall_back("https://xn--fiq228c.example:8443/"), std::nullopt);
     EXPECT_EQ(tries.fall_back("https://connected.example/"), std::nullopt);
     EXPECT_EQ(tries.fall_back("https://never.example/"), std::nullopt);
+}
+
+TEST(TypedAddress, OnlyTheEnginesOwnSchemesAreShownByIt)
+{
+    for (const char* shown : {"http://a.cn/", "HTTPS://a.cn", "file:///tmp/x", "data:text/plain,x", "about:blank",
+                              "blob:http://a.cn/1", "webkit-pdfjs-viewer://pdfjs/web/viewer.html", " http://a.cn"})
+        EXPECT_TRUE(engine_shows_address(shown)) << shown;
+    for (const char* desktop : {"mailto:a@b.cn", "ftp://a.cn/", "tel:+86100", "view-source:http://a.cn", "magnet:?x",
+                                "vesko-unknown:x", "", "a.cn/x", "/tmp/x"})
+        EXPECT_FALSE(engine_shows_address(desktop)) << desktop;
+}
+
+TEST(TypedAddress, APathOfThisMachineIsReadUnderTheHomeFolder)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/李/文档.html", "/home/李/文档.html"},
+        {"  /tmp/a b/  ", "/tmp/a b/"},
+        {"~", "/home/李"},
+        {"~/下载/x.txt", "/home/李/下载/x.txt"},
+        {"~other/x", ""}, // another user's home is not looked up
+        {"example.com/x", ""},
+        {"file:///tmp/x", ""},
+        {"天气 预报", ""},
+    };
+    for (const auto& [text, path] : cases)
+        EXPECT_EQ(typed_local_path(text, "/home/李"), path) << text;
+    EXPECT_EQ(typed_local_path("~/x", ""), "");
 }
 
 TEST(UrlEncodeQueryValue, KeepsOnlyUnreservedBytes)
