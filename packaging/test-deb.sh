@@ -58,8 +58,9 @@ depends="$(names Depends)"
 for dep in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 bubblewrap xdg-dbus-proxy ca-certificates; do
   grep -qx "$dep" <<<"$depends" || fail "Depends lacks $dep: $(field Depends)"
 done
-grep -qx fonts-noto-cjk <<<"$(names Recommends)" \
-  || fail "Recommends lacks fonts-noto-cjk: $(field Recommends)"
+for font in fonts-noto-cjk fonts-noto-color-emoji; do
+  grep -qx "$font" <<<"$(names Recommends)" || fail "Recommends lacks $font: $(field Recommends)"
+done
 
 # --- contents -----------------------------------------------------------------
 listing="$(dpkg-deb --contents "$deb")"
