@@ -48,15 +48,19 @@ const char* choose_locale()
 // engine's web processes inherit them, so they are written here for the
 // whole program before either starts; none is read. LOCPATH would send the C
 // library elsewhere for its locales. FC_LANG is the language fontconfig
-// prefers where a text names none: with zh-cn, Han characters without a
-// language, in the interface and in pages, take the SC forms of the CJK font,
-// while a page's lang="ja" still takes the JP ones.
+// matches a font family for where the asker names none, which the engine
+// never does for a page's families: with the locale's zh-cn there, Debian's
+// rules put Noto CJK first for every family (Latin text and punctuation came
+// from the CJK font), so it is English, as in an English session. Han
+// characters still take their SC forms: the interface's text names its
+// language (Pango's, from the locale or LANGUAGE), and pages that name none
+// are given Chinese (page_fonts.h).
 void use_chinese_session()
 {
     g_unsetenv("LOCPATH");
     g_setenv("LC_ALL", choose_locale(), TRUE);
     g_setenv("LANGUAGE", "zh_CN", TRUE);
-    g_setenv("FC_LANG", "zh-cn", TRUE);
+    g_setenv("FC_LANG", "en", TRUE);
     std::setlocale(LC_ALL, "");
 }
 
