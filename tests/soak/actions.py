@@ -7,7 +7,8 @@ import os
 import signal
 import time
 
-from reader import extents
+from corpus_server import FORMS_PATH
+from reader import extents, has, pyatspi, text_of
 from user import Unexpected, centre
 
 TEXT_SIZES = ["&A.最小", "&S.较小", "&M.中等", "&L.较大", "&G.最大"]  # by level
@@ -16,6 +17,12 @@ NAVIGATION = {  # menu item -> toolbar tooltip, where the toolbar has one
     "&R.刷新": "刷新", "&S.停止": "停止",
 }
 WORDS = ["北京", "浏览器", "你好 世界", "文档", "python 教程", "天气预报"]
+# Typed into a page's fields. Latin only: Chinese reaches a page through an
+# input method (e2e.input_method checks that). xdotool types a character the
+# keyboard lacks by remapping a key for it, and after such keys typed into a
+# page the window now and then answered the X events that followed only when
+# a further one came, with the engine's own input method as with ours.
+TYPED = ["hello", "python 3", "search words", "Vesko", "a b c", "x"]
 GARBAGE = ["::::", "http://", "a b c", "%zz%", "ht!tp://x", "[::1", "//", "javascript:void(0)",
            "?", "...", "http://[::1]:1/", "中文/路径?q=一"]
 
@@ -48,19 +55,23 @@ def type_address(run, r):
     return "type %r, Enter" % text
 
 
-def visible_links(run, r, tries=60):
+def visible_in_page(run, found, r, tries=60):
+    """One of the page's objects whose centre is in view, from the r-th on."""
     pane = run.reader.pane_rect()
-    links = run.reader.links()
-    if not links or pane is None:
+    if not found or pane is None:
         return None, pane
-    start = int(r * len(links))
-    for i in range(min(tries, len(links))):
-        link = links[(start + i) % len(links)]
-        rect = extents(link)
+    start = int(r * len(found))
+    for i in range(min(tries, len(found))):
+        a = found[(start + i) % len(found)]
+        rect = extents(a)
         if rect and pane[0] <= rect[0] + rect[2] // 2 < pane[0] + pane[2] \
                 and pane[1] <= rect[1] + rect[3] // 2 < pane[1] + pane[3]:
-            return link, pane
+            return a, pane
     return None, pane
+
+
+def visible_links(run, r, tries=60):
+    return visible_in_page(run, run.reader.links(), r, tries)
 
 
 def click_link(run, r):
@@ -81,6 +92,49 @@ def click_page(run, r):
     x, y = pane[0] + int(r[2] * pane[2]), pane[1] + int(r[3] * pane[3])
     run.screen.click(x, y)
     return "click in the page at %d,%d" % (x - pane[0], y - pane[1])
+
+
+def type_in_page(run, r):
+    """Types into a text field of the page (a search box, a form's field, a
+    textarea), the field emptied first: it then holds what was typed, and the
+    page is drawn again. Where none is in view, the run's page of forms is
+    opened first; a single-line field sometimes gets Enter after."""
+    run.user.focus_main()
+    field, pane = visible_in_page(run, run.reader.fields(), r[1])
+    opened = ""
+    if field is None:
+        opened = "open the forms page, "
+        run.user.click_address_box()
+        run.screen.key("ctrl+a")
+        run.screen.type(run.server.url(FORMS_PATH))
+        run.screen.key("Return")
+        if not run.reader.wait(lambda: run.user.caption() == "表单", 30):
+            raise Unexpected("the forms page did not show")
+        field, pane = visible_in_page(run, run.reader.fields(), r[1])
+        if field is None:
+            raise Unexpected("the forms page shows no field")
+    text = pick(TYPED, r[2])
+    rect = extents(field)
+    if rect is None:
+        return "%stype into the page: its field went away" % opened
+    x0, y0 = max(rect[0], pane[0]), max(rect[1], pane[1])
+    area = (x0, y0, min(rect[0] + rect[2], pane[0] + pane[2]) - x0, min(rect[1] + rect[3], pane[1] + pane[3]) - y0)
+    run.user.click(field)
+    run.screen.key("ctrl+a", "BackSpace")
+    if not run.reader.wait(lambda: text_of(field) == "", 5):
+        raise Unexpected("Ctrl+A, BackSpace in a field of the page left %r in it" % text_of(field))
+    before = run.screen.grab(area)
+    run.screen.type(text)
+    if not run.reader.wait(lambda: text_of(field) == text, 5):
+        raise Unexpected("%r typed into a field of the page, the field holds %r" % (text, text_of(field)))
+    if not run.reader.wait(lambda: run.screen.grab(area) != before, 5, step=0.2):
+        raise Unexpected("%r typed into a field of the page, which holds it, but the page was not drawn again" % text)
+    multi_line = has(field, pyatspi.STATE_MULTI_LINE)
+    done = "%stype %r into a %s of the page" % (opened, text, "textarea" if multi_line else "field")
+    if r[3] < 0.3 and not multi_line:
+        run.screen.key("Return")
+        done += ", Enter"
+    return done
 
 
 def scroll(run, r):

@@ -87,6 +87,15 @@ HOSTILE = {
                         "框架"),
 }
 
+# Fields to type into, all in view on the window's first page size: a
+# search box, a form and a textarea. Submitted, the page comes again.
+FORMS_PATH = "/forms"
+FORMS_PAGE = page("表单", "<form action='/forms'>搜索 <input type='search' name='q' placeholder='关键词'>"
+                        " <input type='submit' value='搜索'></form>"
+                        "<form action='/forms'>姓名 <input name='name'> 城市 <input name='city' value='北京'></form>"
+                        "<textarea name='note' rows='3' cols='40'>留言</textarea>",
+                  "<style>form{margin:4px 0}</style>")
+
 # Slow answers: (delay before the answer, seconds over which the body trickles).
 SLOW = {"/slow/late": (3.0, 0.0), "/slow/trickle": (0.2, 4.0), "/slow/both": (2.0, 2.0)}
 
@@ -135,6 +144,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for prefix, folder in CORPUS.items():
             if path.startswith(prefix):
                 return self.send_file(folder, path[len(prefix):])
+        if path == FORMS_PATH:
+            return self.send_page(FORMS_PAGE)
         if path in HOSTILE:
             return self.send_page(HOSTILE[path][0])
         if path in SLOW:
@@ -327,7 +338,7 @@ class CorpusServer:
     @staticmethod
     def odd_paths():
         """The addresses that are not documentation."""
-        return sorted(HOSTILE) + sorted(SLOW) + sorted(CUT) + [
+        return [FORMS_PATH] + sorted(HOSTILE) + sorted(SLOW) + sorted(CUT) + [
             "/fail/404", "/fail/500", "/fail/hang", "/fail/auth", "/download/file.bin", "/download/slow.zip",
             "/download/broken.tar"]
 

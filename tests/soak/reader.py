@@ -216,17 +216,27 @@ class Reader:
         except GLib.Error:
             return None
 
-    def links(self, count=2000):
+    def _in_document(self, roles, states=(), count=2000):
+        """The document's objects of the roles, with all the states, in the
+        page's order."""
         doc = self.document()
         if doc is None:
             return []
         try:
             col = doc.queryCollection()
-            rule = col.createMatchRule(pyatspi.StateSet().raw(), col.MATCH_NONE, {}, col.MATCH_NONE,
-                                       [pyatspi.ROLE_LINK], col.MATCH_ANY, [], col.MATCH_NONE, False)
+            rule = col.createMatchRule(pyatspi.StateSet(*states).raw(), col.MATCH_ALL if states else col.MATCH_NONE,
+                                       {}, col.MATCH_NONE, roles, col.MATCH_ANY, [], col.MATCH_NONE, False)
             return list(col.getMatches(rule, col.SORT_ORDER_CANONICAL, count, True))
         except (GLib.Error, NotImplementedError):
             return []
+
+    def links(self, count=2000):
+        return self._in_document([pyatspi.ROLE_LINK], count=count)
+
+    def fields(self):
+        """The text fields a user can type into (search boxes, a form's
+        fields, textareas); no password fields."""
+        return self._in_document([pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT], [pyatspi.STATE_EDITABLE], 200)
 
     def pane_rect(self):
         """Where the page is on the screen: the band of the window between

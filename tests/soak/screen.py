@@ -89,6 +89,13 @@ class Screen:
         subprocess.run(["import", "-display", self.display_name, "-window", "root", path],
                        capture_output=True, timeout=30)
 
+    def grab(self, rect):
+        """The pixels of a part of the screen, as raw RGB bytes."""
+        x, y, w, h = rect
+        done = subprocess.run(["import", "-display", self.display_name, "-window", "root",
+                               "-crop", "%dx%d+%d+%d" % (w, h, x, y), "rgb:-"], capture_output=True, timeout=30)
+        return done.stdout
+
     # --- doing ---------------------------------------------------------------
 
     def _xdotool(self, *args):

@@ -18,7 +18,7 @@ from corpus_server import CorpusServer
 
 # What the user does, and how often, relatively.
 WEIGHTS = [
-    ("type_address", 14), ("click_link", 14), ("click_page", 4), ("scroll", 8), ("hover", 3),
+    ("type_address", 14), ("type_in_page", 6), ("click_link", 14), ("click_page", 4), ("scroll", 8), ("hover", 3),
     ("navigate_toolbar", 9), ("navigate_menu", 8), ("text_size_menu", 3), ("text_size_toolbar", 3),
     ("escape_menu", 3), ("save_as", 3), ("print_preview", 2), ("page_setup", 2), ("open_in_new_window", 3),
     ("close_separate_window", 6), ("about_box", 2), ("resize", 3), ("kill_web_process", 1),
