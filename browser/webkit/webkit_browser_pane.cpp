@@ -7,6 +7,7 @@
 #include "browser/page/page_commands.h"
 #include "browser/webkit/input_method.h"
 #include "browser/webkit/page_encoding.h"
+#include "browser/webkit/page_fonts.h"
 #include "browser/webkit/render_policy.h"
 #include "browser/zoom.h"
 
@@ -70,6 +71,7 @@ void WebKitBrowserPane::init_view()
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     apply_render_policy(settings);
     apply_page_encoding(settings);
+    apply_page_fonts(view);
     WebKitInputMethodContext* input_method = new_input_method_context(view);
     webkit_web_view_set_input_method_context(view, input_method);
     g_object_unref(input_method);
