@@ -1,5 +1,10 @@
 #include "browser/rules/error_page.h"
 
+#include "browser/rules/address_display.h"
+#include "browser/rules/chinese_text.h"
+#include "browser/rules/display_text.h"
+#include "browser/rules/library_messages.h"
+
 namespace vesko {
 
 namespace {
@@ -13,6 +18,18 @@ const char* explanation(LoadFailure failure)
         return "服务器拒绝了连接。该网站可能暂时无法访问，请稍后再试。";
     case LoadFailure::TimedOut:
         return "服务器响应时间过长。请稍后再试。";
+    case LoadFailure::ConnectionLost:
+        return "网页还没有传完，与服务器的连接就中断了。请稍后再试。";
+    case LoadFailure::NetworkUnreachable:
+        return "无法通过网络到达该服务器。请检查网络连接是否正常。";
+    case LoadFailure::BadResponse:
+        return "服务器的回应无法识别，网页不能显示。";
+    case LoadFailure::TooManyRedirects:
+        return "该网页不断转向其他地址，无法打开。网站的设置可能有误，请稍后再试。";
+    case LoadFailure::FileNotFound:
+        return "找不到该文件或文件夹。请检查路径是否正确，以及它是否已被移动或删除。";
+    case LoadFailure::AccessDenied:
+        return "没有读取该文件或文件夹的权限。";
     case LoadFailure::Certificate:
         return "该网站的安全证书不受信任，为保护您的信息，已拒绝连接。网页内容没有显示。";
     case LoadFailure::SecureConnection:
@@ -70,7 +87,7 @@ std::string error_page_html(LoadFailure failure, const std::string& address, con
     // Very long addresses are shortened on the page only; the Address box keeps
     // the whole text.
     constexpr std::size_t shown_limit = 2048;
-    std::string shown = address.size() > shown_limit ? address.substr(0, shown_limit) + "…" : address;
+    const std::string shown = displayable_text(display_address(address), shown_limit);
 
     std::string html;
     html += "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
@@ -89,9 +106,10 @@ std::string error_page_html(LoadFailure failure, const std::string& address, con
     html += "</p><p>";
     html += explanation(failure);
     html += "</p>";
-    if (!detail.empty()) {
-        html += "<p class=\"detail\">";
-        html += html_escape(detail);
+    const std::string translated = message_in_program_language(detail);
+    if (reads_as_chinese(translated)) {
+        html += "<p class=\"detail\">详细信息：";
+        html += html_escape(translated);
         html += "</p>";
     }
     html += "</body></html>";

@@ -9,6 +9,12 @@ enum class LoadFailure {
     HostNotFound,
     ConnectionRefused,
     TimedOut,
+    ConnectionLost,
+    NetworkUnreachable,
+    BadResponse,
+    TooManyRedirects,
+    FileNotFound,
+    AccessDenied,
     Certificate,
     SecureConnection,
     UnsupportedScheme,
@@ -20,9 +26,11 @@ enum class LoadFailure {
 };
 
 // The pane's own error page: a self-contained HTML document in Chinese that says
-// what failed and for which address. It runs no script and loads nothing, so it
-// is safe to show under the failing address's origin. `detail` is the engine's
-// own wording, shown in small print when not empty.
+// what failed and for which address (shown as the Address box shows it). It
+// runs no script and loads nothing, so it is safe to show under the failing
+// address's origin. `detail` is the engine's own wording, shown in small print
+// in the program's language where its library has a translation, and left
+// out where none has.
 std::string error_page_html(LoadFailure failure, const std::string& address, const std::string& detail);
 
 // The headline of the error page for that failure.

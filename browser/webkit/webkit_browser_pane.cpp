@@ -5,6 +5,7 @@
 #include "browser/page/engine_services.h"
 #include "browser/rules/error_page.h"
 #include "browser/page/page_commands.h"
+#include "browser/webkit/context_menu.h"
 #include "browser/webkit/input_method.h"
 #include "browser/webkit/page_encoding.h"
 #include "browser/webkit/page_fonts.h"
@@ -95,6 +96,7 @@ void WebKitBrowserPane::init_view()
     connect("web-process-terminated", G_CALLBACK(&WebKitBrowserPane::on_web_process_terminated));
     connect("create", G_CALLBACK(&WebKitBrowserPane::on_create));
     connect("notify::is-web-process-responsive", G_CALLBACK(&WebKitBrowserPane::on_responsive_notify));
+    connect("context-menu", G_CALLBACK(&on_context_menu));
     connect("button-press-event", G_CALLBACK(&WebKitBrowserPane::on_user_input));
     connect("key-press-event", G_CALLBACK(&WebKitBrowserPane::on_user_input));
     connect("enter-fullscreen", G_CALLBACK(&WebKitBrowserPane::on_enter_fullscreen));

@@ -75,6 +75,11 @@ private:
     enum class ErrorPageFor { FailedLoad, RefusedLoad };
     void show_error_page(LoadFailure failure, const std::string& address, const std::string& detail,
                          ErrorPageFor what = ErrorPageFor::FailedLoad);
+    // A folder of this machine is shown as the pane's own listing: the
+    // engine's is refused when it comes, and ours takes the failed load's
+    // place. Both are false for any other address.
+    bool refuse_folder_listing(WebKitPolicyDecision* decision, WebKitURIResponse* response);
+    bool show_folder_listing(const std::string& address);
     void raise_before_navigate(const std::string& address);
     // An address the engine does not show goes to the desktop's program for
     // it; the page stays, and the status bar tells when there is none.

@@ -5,6 +5,7 @@
 #include "browser/webkit/webkit_browser_pane.h"
 
 #include "browser/webkit/pane_callbacks.h"
+#include "browser/webkit/load_failures.h"
 #include "browser/rules/address_display.h"
 #include "browser/rules/address_reading.h"
 #include "browser/page/engine_services.h"
@@ -16,41 +17,6 @@
 #include <utility>
 
 namespace vesko {
-
-namespace {
-
-LoadFailure classify(const GError* error)
-{
-    if (error->domain == G_RESOLVER_ERROR)
-        return LoadFailure::HostNotFound;
-    if (error->domain == G_IO_ERROR) {
-        switch (error->code) {
-        case G_IO_ERROR_CONNECTION_REFUSED: return LoadFailure::ConnectionRefused;
-        case G_IO_ERROR_TIMED_OUT: return LoadFailure::TimedOut;
-        case G_IO_ERROR_HOST_NOT_FOUND: return LoadFailure::HostNotFound;
-        default: break;
-        }
-    }
-    if (error->domain == G_TLS_ERROR)
-        return LoadFailure::Certificate;
-    if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)
-        return LoadFailure::UnsupportedScheme;
-    if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT)
-        return LoadFailure::ConnectionRefused;
-    // The network process reports most transport failures with its own codes;
-    // its message still tells them apart.
-    const std::string message = to_string(error->message);
-    auto contains = [&](const char* word) { return message.find(word) != std::string::npos; };
-    if (contains("resolve") || contains("Resolving") || contains("not known"))
-        return LoadFailure::HostNotFound;
-    if (contains("refused"))
-        return LoadFailure::ConnectionRefused;
-    if (contains("timed out") || contains("Timeout"))
-        return LoadFailure::TimedOut;
-    return LoadFailure::Other;
-}
-
-} // namespace
 
 void WebKitBrowserPane::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
 {
@@ -146,6 +112,12 @@ gboolean WebKitBrowserPane::on_load_failed(WebKitWebView*, WebKitLoadEvent, gcha
 
 bool WebKitBrowserPane::load_failed(const std::string& address, const GError* error)
 {
+    // The engine's listing of a folder, refused for the pane's own.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+        show_folder_listing(address)) {
+        m_error_page_replaces_load = true;
+        return true;
+    }
     // A stopped or replaced load, or one turned into a download, is no failure.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
@@ -158,7 +130,7 @@ bool WebKitBrowserPane::load_failed(const std::string& address, const GError* er
     const LoadFailure failure =
         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && g_str_has_prefix(address.c_str(), "https:")
             ? LoadFailure::SecureConnection
-            : classify(error);
+            : classify_load_failure(error);
     // The http load, not the failed try, finishes it for the window.
     if (!fall_back_to_http(address, failure))
         show_error_page(failure, address, to_string(error->message));

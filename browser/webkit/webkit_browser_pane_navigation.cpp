@@ -64,6 +64,10 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
         }
         // Set before the engine goes on: it reads the setting when the page's
         // first bytes arrive.
+        // A folder of this machine is shown as the pane's own listing.
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) &&
+            refuse_folder_listing(decision, response))
+            return true;
         if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
             choose_page_encoding(webkit_web_view_get_settings(m_view.get()),
                                  to_string(webkit_uri_response_get_uri(response)));
