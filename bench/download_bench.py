@@ -26,6 +26,7 @@ import select
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -39,7 +40,7 @@ TARGET_RATIO = 1.10  # to the floor
 HEADING = "## A 300 MB download"
 DIALOG_TITLE = "保存下载的文件"
 TIMEOUT = 120.0
-POLL = 0.001  # s between looks at the folder
+POLL = 0.002  # s between looks at the folder
 PROGRAMS = ("ours", "floor", "curl")
 
 
@@ -182,8 +183,11 @@ def measure(build, rounds, quiet_wait):
     """{program: [figures of each round]}, round 0 included (it is discarded
     in the report), with the runs that failed and were run again, and the
     runs started on a machine that was not quiet."""
-    server = loopback_server.LoopbackServer(generated_pages=0).start()
-    url = f"http://127.0.0.1:{server.port}{loopback_server.BIG_PREFIX}{SIZE}"
+    # The server in a process of its own: in this one it would share the
+    # interpreter's lock with the driver, which watches the browser's folder.
+    server = subprocess.Popen([sys.executable, loopback_server.__file__, "--named-pages-only"],
+                              stdout=subprocess.PIPE, text=True)
+    url = f"http://127.0.0.1:{server.stdout.readline().strip()}{loopback_server.BIG_PREFIX}{SIZE}"
     folder = tempfile.mkdtemp(prefix="vesko-bench-curl-")
     results = {name: [] for name in PROGRAMS}
     failures, not_quiet = [], []
@@ -203,7 +207,9 @@ def measure(build, rounds, quiet_wait):
                 print(f"bench: round {rnd}{' (discarded)' if rnd == 0 else ''} download {name}: "
                       f"{r['time']:.3f} s, CPU {r['cpu']:.2f} s", flush=True)
     finally:
-        server.stop()
+        server.terminate()
+        server.wait()
+        server.stdout.close()
         shutil.rmtree(folder, ignore_errors=True)
     return results, failures, not_quiet
 
@@ -240,13 +246,15 @@ def section(results, failures, not_quiet):
         lines.append(f"| {caption} | {cell('ours', key)} | {cell('floor', key)} | {cell('curl', key)} | "
                      f"{ratio} | {target} | {holds} |")
     if not_quiet:
-        lines += ["", f"Runs started on a machine that was not quiet ({len(not_quiet)}): " + "; ".join(not_quiet) + "."]
+        runs = sum(len(r) for r in results.values())
+        lines += ["", f"Runs started on a machine that was not quiet, after the wait: {len(not_quiet)} of {runs} "
+                  f"(the first: {not_quiet[0]})."]
     if failures:
         lines += ["", "Runs that failed and were run again: " + "; ".join(failures) + "."]
     lines += ["", "Ours: from the browser's temporary file beside the target (made just before it gives the engine "
               "the destination) until the file takes its own name (when the engine says the download is "
-              "complete, in the same turn as its window shows the end), both seen in the folder every "
-              "millisecond. Floor: from giving the engine the destination to its \"finished\", as it tells "
+              "complete, in the same turn as its window shows the end), both seen in the folder (looked at "
+              "every 2 ms). Floor: from giving the engine the destination to its \"finished\", as it tells "
               "them. Curl: launch to exit. CPU: user and system time of the program and every process it "
               "started, over the same span (curl: its own)."]
     return lines
