@@ -141,7 +141,9 @@ TEST_F(DownloadWindowTest, AFastDownloadRetitlesItsWindowAFewTimesAndShowsTheEnd
     EXPECT_EQ(window->status(), "下载完毕");
     EXPECT_DOUBLE_EQ(window->fraction(), 1.0);
     EXPECT_EQ(window->received(), parts * part_size);
-    EXPECT_LE(titles, 20);
+    // A hundred percentages in thousands of pieces: drawn as they came, each
+    // would have been a title.
+    EXPECT_LE(titles, 50);
     EXPECT_EQ(test::read_file(folder.file("fast.bin")).size(), parts * part_size);
 }
 

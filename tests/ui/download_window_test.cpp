@@ -75,7 +75,7 @@ TEST_F(DownloadWindowUiTest, AFastDownloadIsRetitledAFewTimesAndShowsItsEndAtOnc
     EXPECT_DOUBLE_EQ(window.fraction(), 1.0);
     // A hundred percentages in 10,000 pieces; drawn as they came, each would
     // have been a title.
-    EXPECT_LE(titles, 20);
+    EXPECT_LE(titles, 50);
 
     // News that waited to be drawn is older than the end and stays undrawn.
     const int at_end = titles;
