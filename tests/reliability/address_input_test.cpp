@@ -16,6 +16,7 @@ enum class Outcome {
     ErrorPage, // the pane's error page
     Settles,   // the engine decides (a page or its error): the window only has to settle
     Nothing,   // blank: nothing happens
+    Desktop,   // for the desktop's programs: no navigation, the status bar tells that none takes it
 };
 
 struct Typed {
@@ -65,7 +66,7 @@ TEST_F(AddressInputTest, EveryKindOfTextSettlesAndTheWindowAnswers)
         {"a script address split by a tab", "java\tscript:document.title='ran'", Outcome::ErrorPage},
         {"the root folder", "file:///", Outcome::Settles},
         {"a local page", Glib::filename_to_uri(folder.file("local.html")), Outcome::Loads, "本地"},
-        {"an unknown scheme", "vesko-unknown:thing", Outcome::ErrorPage},
+        {"an unknown scheme", "vesko-unknown:thing", Outcome::Desktop},
         {"about:blank", "about:blank", Outcome::Settles},
     };
 
@@ -79,7 +80,7 @@ TEST_F(AddressInputTest, EveryKindOfTextSettlesAndTheWindowAnswers)
         } else {
             type_and_enter(row.text);
         }
-        if (row.outcome == Outcome::Nothing) {
+        if (row.outcome == Outcome::Nothing || row.outcome == Outcome::Desktop) {
             run_loop_for(300ms);
             EXPECT_EQ(events.size(), events_before);
         } else {
@@ -97,6 +98,9 @@ TEST_F(AddressInputTest, EveryKindOfTextSettlesAndTheWindowAnswers)
             EXPECT_TRUE(wait_for_caption("无法打开网页")) << caption();
             EXPECT_NE(page_text().find("无法打开以下地址"), std::string::npos);
             EXPECT_NE(probe::page_title(pane()), "ran");
+            break;
+        case Outcome::Desktop:
+            EXPECT_EQ(message(), "没有可以打开 “" + row.text + "” 的程序");
             break;
         case Outcome::Settles:
         case Outcome::Nothing:
