@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browser_command.h"
+#include "browser/page_find.h"
 
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
@@ -58,6 +59,11 @@ public:
 
     virtual bool silent() const = 0;
     virtual void set_silent(bool silent) = 0;
+
+    // Refresh, taking nothing from the caches.
+    virtual void reload_bypassing_cache() = 0;
+    // Finding text in the page shown.
+    virtual PageFind& page_find() = 0;
 
     // Before each navigation of the page or of one of its frames; url() is the address.
     sigc::signal<void()>& signal_before_navigate() { return m_before_navigate; }

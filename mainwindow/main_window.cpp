@@ -1,5 +1,6 @@
 #include "mainwindow/main_window.h"
 
+#include "mainwindow/page_keys.h"
 #include "mainwindow/resize_rule.h"
 #include "mainwindow/style.h"
 
@@ -44,6 +45,10 @@ MainWindow::MainWindow(const PaneFactory& create_pane, std::string initial_addre
     // is still being built reaches no handler.
     connect_pane_events();
     build_controls(initial_address);
+    m_page_input = std::make_unique<PageInput>(*this, m_pane->widget(), [this](PageKey key) {
+        if (m_handlers_enabled)
+            run_action(page_key_action(key));
+    });
 
     m_client.signal_docked().connect(gated<>(&MainWindow::on_size_changed));
     m_toolbar.signal_button_clicked().connect(gated<int>(&MainWindow::on_toolbar_button_clicked));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "browser/browser_pane.h"
+#include "browser/find_box.h"
+#include "browser/page_keys.h"
 #include "mainwindow/client_area.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/main_menu.h"
@@ -72,6 +74,12 @@ public:
     // Checks the level's item in the Text size menu, unchecks the other four,
     // then hands the level to the pane.
     void set_text_size(int level);
+    // One level larger (+1) or smaller (-1), through set_text_size(), within the five.
+    void step_text_size(int step);
+    void focus_address_box();
+    // 0 opens the Find box; +1 finds the next match, -1 the one before.
+    void find_command(int step);
+    FindBox& find_box();
     void open_in_new_window_command();
     void about_command();
     // Shows the submenu of the item with that caption as a popup at a screen point.
@@ -138,6 +146,8 @@ private:
     Gtk::Label m_address_label;
     Gtk::Label m_email_label;
     std::unique_ptr<BrowserPane> m_pane;
+    std::unique_ptr<PageInput> m_page_input;
+    std::unique_ptr<FindBox> m_find_box; // made when first asked for
 };
 
 } // namespace vesko

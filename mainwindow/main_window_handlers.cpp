@@ -35,6 +35,18 @@ void MainWindow::run_action(const description::Action& action)
     case description::ActionKind::Exit:
         exit_command();
         break;
+    case description::ActionKind::RefreshBypassingCache:
+        m_pane->reload_bypassing_cache();
+        break;
+    case description::ActionKind::StepTextSize:
+        step_text_size(action.argument);
+        break;
+    case description::ActionKind::FocusAddressBox:
+        focus_address_box();
+        break;
+    case description::ActionKind::Find:
+        find_command(action.argument);
+        break;
     }
 }
 

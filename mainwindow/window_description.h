@@ -141,6 +141,11 @@ enum class ActionKind {
     OpenInNewWindow,
     About,
     Exit,
+    // Named by keys only; no menu item or button runs these.
+    RefreshBypassingCache,
+    StepTextSize,    // argument: +1 one level larger, -1 one smaller, through Set text size
+    FocusAddressBox, // its text selected
+    Find,            // argument: 0 opens the Find box, +1 the next match, -1 the one before
 };
 
 struct Action {
@@ -156,6 +161,12 @@ constexpr Action text_size(int level) { return {ActionKind::SetTextSize, level};
 constexpr Action open_in_new_window{ActionKind::OpenInNewWindow, 0};
 constexpr Action about{ActionKind::About, 0};
 constexpr Action exit{ActionKind::Exit, 0};
+constexpr Action refresh_bypassing_cache{ActionKind::RefreshBypassingCache, 0};
+constexpr Action step_text_size(int step) { return {ActionKind::StepTextSize, step}; }
+constexpr Action focus_address_box{ActionKind::FocusAddressBox, 0};
+constexpr Action find{ActionKind::Find, 0};
+constexpr Action find_next{ActionKind::Find, 1};
+constexpr Action find_previous{ActionKind::Find, -1};
 } // namespace act
 
 // The first row of a table (the menu, the toolbar) that runs the action; -1

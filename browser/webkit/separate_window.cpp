@@ -40,6 +40,7 @@ SeparateWindow::SeparateWindow(EngineServices& services, WebKitWebView* view, co
     // page's own history.pushState().
     m_uri_handler = g_signal_connect(view, "notify::uri", G_CALLBACK(&SeparateWindow::on_uri_notify), this);
     signal_delete_event().connect(sigc::mem_fun(*this, &SeparateWindow::on_delete), false);
+    m_page_input = std::make_unique<PageInput>(*this, m_pane->widget(), [this](PageKey key) { on_page_key(key); });
 }
 
 SeparateWindow::~SeparateWindow()

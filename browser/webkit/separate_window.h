@@ -6,6 +6,8 @@
 // page, a line that cannot be edited shows where the page really is, whatever
 // its title says.
 
+#include "browser/find_box.h"
+#include "browser/page_keys.h"
 #include "browser/webkit/webkit_browser_pane.h"
 
 #include <gtkmm/box.h>
@@ -35,11 +37,16 @@ private:
     void on_pane_before_navigate();
     bool on_delete(GdkEventAny*);
     void close_window();
+    // What a key, a mouse button or the wheel asks of the window (separate_window_keys.cpp).
+    void on_page_key(PageKey key);
+    FindBox& find_box();
 
     EngineServices& m_services;
     Gtk::Box m_layout{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Entry m_address_line;
     std::unique_ptr<WebKitBrowserPane> m_pane;
+    std::unique_ptr<PageInput> m_page_input;
+    std::unique_ptr<FindBox> m_find_box; // made when first asked for
     gulong m_ready_handler = 0;
     gulong m_close_handler = 0;
     gulong m_uri_handler = 0;

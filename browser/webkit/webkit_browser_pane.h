@@ -8,12 +8,14 @@
 #include "browser/rules/error_page.h"
 #include "browser/gobject_ptr.h"
 #include "browser/webkit/page_tab_guard.h"
+#include "browser/webkit/webkit_page_find.h"
 #include "browser/progress.h"
 #include "browser/pane_addresses.h"
 
 #include <sigc++/trackable.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,8 @@ public:
     void set_offline(bool offline) override;
     bool silent() const override;
     void set_silent(bool silent) override;
+    void reload_bypassing_cache() override;
+    PageFind& page_find() override;
 
     WebKitWebView* view() const { return m_view.get(); }
     // The page gives up its window's name (the "abc" of Open in new window),
@@ -66,6 +70,9 @@ private:
     // Hands the open to the page, which runs it; `watched`: should the page
     // not answer in time, its process is ended and the open goes to the next.
     void send_open(const TargetedOpen& open, bool watched);
+    // A link clicked with Ctrl, Shift or the middle button opens in a new
+    // window, not here; true when the decision was taken so.
+    bool open_link_in_new_window(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
     void end_stuck_process_then_open(const TargetedOpen& open);
     void load(const std::string& address);
     // A typed host name's https address is opened first; if no secure
@@ -126,6 +133,7 @@ private:
     GObjectPtr<WebKitWebView> m_view;
     std::vector<gulong> m_view_handlers;
     std::optional<PageTabGuard> m_tab_guard;
+    std::unique_ptr<WebKitPageFind> m_find; // made when first asked for
     gulong m_back_forward_handler = 0;
     sigc::signal<void(WebKitWebView*)> m_create_window;
     sigc::trackable m_alive; // ends callbacks queued on the loop with the pane

@@ -77,6 +77,8 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
         return false;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && open_link_in_new_window(decision, action))
+        return true;
     const std::string address = to_string(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     // mailto:, ftp: and the like are the desktop's, and the page stays; only
     // at the user's click, so that no page starts programs by itself.

@@ -10,6 +10,16 @@
 
 namespace vesko::test {
 
+// Records each find; a test answers it through signal_found().
+class FakePageFind : public PageFind {
+public:
+    void find(const FindQuery& query) override { queries.push_back(query); }
+    void end_find() override { ++ended; }
+
+    std::vector<FindQuery> queries;
+    int ended = 0;
+};
+
 // A Browser pane that records every operation and raises events on demand.
 // Properties read by handlers are plain fields that a test sets before raising.
 class FakeBrowserPane : public BrowserPane {
@@ -54,6 +64,9 @@ public:
         log.push_back(std::string("set_silent ") + (v ? "true" : "false"));
     }
 
+    void reload_bypassing_cache() override { log.push_back("reload_bypassing_cache"); }
+    PageFind& page_find() override { return find; }
+
     // Runs once, inside the first widget() call: the window asks for the
     // widget while it is being built.
     std::function<void()> on_widget_requested;
@@ -65,6 +78,7 @@ public:
     int font_size_value = 2;
     bool offline_value = true;
     bool silent_value = true;
+    FakePageFind find;
 
 private:
     Gtk::DrawingArea m_widget;

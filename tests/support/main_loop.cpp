@@ -73,47 +73,66 @@ void send_key(Gtk::Window& window, guint keyval, GdkModifierType state, bool que
     }
 }
 
-void click_in_window(GdkWindow* target, double x, double y, bool release)
+namespace {
+
+// Puts a pointer event at (x, y) in the window.
+template <class Event>
+void place(Event& event, GdkWindow* target, double x, double y)
 {
-    GdkDisplay* display = gdk_window_get_display(target);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     int origin_x = 0;
     int origin_y = 0;
     gdk_window_get_origin(target, &origin_x, &origin_y);
+    event.window = GDK_WINDOW(g_object_ref(target));
+    event.x = x;
+    event.y = y;
+    event.x_root = origin_x + x;
+    event.y_root = origin_y + y;
+}
+
+// Hands a pointer event to the main event dispatch, and frees it.
+void dispatch_pointer_event(GdkEvent* event, GdkWindow* target)
+{
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+} // namespace
+
+void click_in_window(GdkWindow* target, double x, double y, bool release, guint button, GdkModifierType state)
+{
     for (GdkEventType type : {GDK_ENTER_NOTIFY, GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
         if (type == GDK_BUTTON_RELEASE && !release)
             break;
         GdkEvent* event = gdk_event_new(type);
         if (type == GDK_ENTER_NOTIFY) {
-            event->crossing.window = GDK_WINDOW(g_object_ref(target));
-            event->crossing.x = x;
-            event->crossing.y = y;
-            event->crossing.x_root = origin_x + x;
-            event->crossing.y_root = origin_y + y;
+            place(event->crossing, target, x, y);
             event->crossing.mode = GDK_CROSSING_NORMAL;
             event->crossing.detail = GDK_NOTIFY_ANCESTOR;
         } else if (type == GDK_MOTION_NOTIFY) {
-            event->motion.window = GDK_WINDOW(g_object_ref(target));
+            place(event->motion, target, x, y);
             event->motion.time = GDK_CURRENT_TIME;
-            event->motion.x = x;
-            event->motion.y = y;
-            event->motion.x_root = origin_x + x;
-            event->motion.y_root = origin_y + y;
+            event->motion.state = state;
         } else {
-            event->button.window = GDK_WINDOW(g_object_ref(target));
+            place(event->button, target, x, y);
             event->button.time = GDK_CURRENT_TIME;
-            event->button.x = x;
-            event->button.y = y;
-            event->button.x_root = origin_x + x;
-            event->button.y_root = origin_y + y;
-            event->button.button = 1;
-            if (type == GDK_BUTTON_RELEASE)
-                event->button.state = GDK_BUTTON1_MASK;
+            event->button.button = button;
+            event->button.state = state;
+            if (type == GDK_BUTTON_RELEASE && button <= 5)
+                event->button.state |= GDK_BUTTON1_MASK << (button - 1);
         }
-        gdk_event_set_device(event, pointer);
-        gtk_main_do_event(event);
-        gdk_event_free(event);
+        dispatch_pointer_event(event, target);
     }
+}
+
+void scroll_in_window(GdkWindow* target, double x, double y, GdkScrollDirection direction, GdkModifierType state)
+{
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    place(event->scroll, target, x, y);
+    event->scroll.time = GDK_CURRENT_TIME;
+    event->scroll.state = state;
+    event->scroll.direction = direction;
+    dispatch_pointer_event(event, target);
 }
 
 void hover(Gtk::Button& button, bool leave)

@@ -25,10 +25,16 @@ void flush_events();
 void send_key(Gtk::Window& window, guint keyval, GdkModifierType state = static_cast<GdkModifierType>(0),
               bool queued = false);
 
-// Moves the pointer to (x, y) in the window and presses the left mouse button
-// there (and releases it, when `release`), through the main event dispatch as
-// the pointer would.
-void click_in_window(GdkWindow* window, double x, double y, bool release = true);
+// Moves the pointer to (x, y) in the window and presses the mouse button
+// there (and releases it, when `release`), with `state` held, through the
+// main event dispatch as the pointer would.
+void click_in_window(GdkWindow* window, double x, double y, bool release = true, guint button = 1,
+                     GdkModifierType state = static_cast<GdkModifierType>(0));
+
+// Turns the wheel one step at (x, y) in the window, with `state` held,
+// through the main event dispatch.
+void scroll_in_window(GdkWindow* window, double x, double y, GdkScrollDirection direction,
+                      GdkModifierType state = static_cast<GdkModifierType>(0));
 
 // The pointer enters the button (and, with `leave`, leaves it again), through
 // the main event dispatch.

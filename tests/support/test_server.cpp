@@ -64,6 +64,17 @@ int TestServer::request_count(const std::string& path) const
     return n;
 }
 
+std::string TestServer::last_request_header(const std::string& path, const std::string& name) const
+{
+    for (std::size_t i = m_requests.size(); i-- > 0;) {
+        if (m_requests[i] != path)
+            continue;
+        auto it = m_request_headers[i].find(name);
+        return it == m_request_headers[i].end() ? std::string() : it->second;
+    }
+    return {};
+}
+
 void TestServer::on_request(SoupServer*, SoupServerMessage* message, const char* path, void*, void* self)
 {
     static_cast<TestServer*>(self)->handle(message, path ? path : "");
@@ -74,6 +85,13 @@ void TestServer::handle(SoupServerMessage* message, const std::string& path)
     m_requests.push_back(path);
     if (g_strcmp0(soup_server_message_get_method(message), SOUP_METHOD_POST) == 0)
         m_posts.push_back(path);
+    std::map<std::string, std::string>& seen = m_request_headers.emplace_back();
+    soup_message_headers_foreach(
+        soup_server_message_get_request_headers(message),
+        [](const char* name, const char* value, gpointer headers) {
+            (*static_cast<std::map<std::string, std::string>*>(headers))[name] = value;
+        },
+        &seen);
     auto it = m_routes.find(path);
     if (it == m_routes.end()) {
         soup_server_message_set_status(message, 404, nullptr);

@@ -57,6 +57,8 @@ public:
     int request_count(const std::string& path) const;
     // How many of those were posted forms.
     int post_count(const std::string& path) const { return static_cast<int>(std::count(m_posts.begin(), m_posts.end(), path)); }
+    // A header of the last request for the path; empty when absent.
+    std::string last_request_header(const std::string& path, const std::string& name) const;
 
 private:
     static void on_request(SoupServer*, SoupServerMessage*, const char* path, void* query, void* self);
@@ -68,6 +70,7 @@ private:
     std::map<std::string, Response> m_routes;
     std::vector<std::string> m_requests;
     std::vector<std::string> m_posts;
+    std::vector<std::map<std::string, std::string>> m_request_headers; // of each request
     std::vector<unsigned> m_pending_timeouts;
 };
 
