@@ -3,6 +3,8 @@
 #include "browser/page_keys.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
 
 #include <algorithm>
 
@@ -82,15 +84,39 @@ void FindBox::lay_out()
 
 void FindBox::place_beside_owner()
 {
-    // Over the page's upper right, where it hides the least of the text
-    // that is read from the left.
-    int x = 0;
-    int y = 0;
-    m_owner.get_position(x, y);
+    // Beside the window, where it hides none of the page: below it, else to
+    // its right, else above it. On a screen the window fills, over the
+    // page's lower right corner: a match found is brought to the middle.
+    Glib::RefPtr<Gdk::Window> owner = m_owner.get_window();
+    if (!owner)
+        return;
+    Gdk::Rectangle frame;
+    owner->get_frame_extents(frame);
+    Gdk::Rectangle screen;
+    owner->get_display()->get_monitor_at_window(owner)->get_workarea(screen);
     Gtk::Requisition least;
-    Gtk::Requisition natural;
-    get_preferred_size(least, natural);
-    move(x + std::max(0, m_owner.get_width() - natural.width - 30), y + 90);
+    Gtk::Requisition box;
+    get_preferred_size(least, box);
+    constexpr int gap = 8;
+    const int left = frame.get_x();
+    const int top = frame.get_y();
+    const int right = left + frame.get_width();
+    const int bottom = top + frame.get_height();
+    int x = right - box.width;
+    int y = bottom + gap;
+    if (y + box.height > screen.get_y() + screen.get_height()) {
+        if (right + gap + box.width <= screen.get_x() + screen.get_width()) {
+            x = right + gap;
+            y = top;
+        } else if (top - gap - box.height >= screen.get_y()) {
+            y = top - gap - box.height;
+        } else {
+            x = right - box.width - 3 * gap;
+            y = bottom - box.height - 6 * gap;
+        }
+    }
+    move(std::clamp(x, screen.get_x(), std::max(screen.get_x(), screen.get_x() + screen.get_width() - box.width)),
+         std::max(y, screen.get_y()));
 }
 
 void FindBox::open()
