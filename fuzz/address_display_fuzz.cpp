@@ -1,10 +1,11 @@
 // Feeds arbitrary addresses to their display for reading and checks what the
 // user would see: an address the engine wrote (ASCII) is shown as UTF-8 with
 // no invisible or direction-changing character decoded into it, and what is
-// shown encodes back to the very address.
+// shown encodes back to the very address, less its password.
 
 #include "browser/rules/address_display.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +71,33 @@ bool has_ace_label(std::string_view text)
     return false;
 }
 
+bool is_scheme_char(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
+// "scheme://user:password@host..." as "scheme://user@host...": the password is
+// never shown.
+std::string without_password(std::string_view uri)
+{
+    std::size_t scheme_end = 0;
+    while (scheme_end < uri.size() && is_scheme_char(uri[scheme_end]))
+        ++scheme_end;
+    const bool alpha_first = !uri.empty() && ((uri[0] | 0x20) >= 'a' && (uri[0] | 0x20) <= 'z');
+    if (!alpha_first || uri.substr(scheme_end, 3) != "://")
+        return std::string(uri);
+    const std::size_t authority = scheme_end + 3;
+    const std::size_t end = std::min(uri.find_first_of("/?#", authority), uri.size());
+    const std::size_t at = end > authority ? uri.rfind('@', end - 1) : std::string_view::npos;
+    if (at == std::string_view::npos || at < authority)
+        return std::string(uri);
+    const std::size_t colon = uri.find(':', authority);
+    if (colon == std::string_view::npos || colon > at)
+        return std::string(uri);
+    return std::string(uri.substr(0, colon)) + std::string(uri.substr(at));
+}
+
 void check(std::string_view uri)
 {
     const std::string shown = vesko::display_address(std::string(uri));
@@ -88,8 +116,8 @@ void check(std::string_view uri)
         if (static_cast<unsigned char>(shown[i]) == 0xC2 && static_cast<unsigned char>(shown[i + 1]) < 0xA0)
             fail("a C1 control decoded", uri, shown);
     // Hosts aside (their Unicode form goes back through IDNA), the shown text
-    // encodes back to the address.
-    if (!has_ace_label(uri) && with_upper_escapes(encoded(shown)) != with_upper_escapes(uri))
+    // encodes back to the address without its password.
+    if (!has_ace_label(uri) && with_upper_escapes(encoded(shown)) != with_upper_escapes(without_password(uri)))
         fail("shown text does not encode back to the address", uri, shown);
 }
 
