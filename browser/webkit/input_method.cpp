@@ -216,7 +216,8 @@ gboolean filter_key_event(WebKitInputMethodContext* context, GdkEventKey* event)
     // The X input method takes the key's window for its own: given the view's
     // window, it would make that native. The key is the same from the toplevel.
     GdkEvent* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
-    g_object_unref(copy->key.window);
+    if (copy->key.window)
+        g_object_unref(copy->key.window);
     copy->key.window = GDK_WINDOW(g_object_ref(client));
     const gboolean handled = gtk_im_context_filter_keypress(state.im, &copy->key);
     gdk_event_free(copy);
