@@ -37,7 +37,12 @@ TEST_F(HttpsFirstTest, ATypedHostNameOpensOverHttpsWhereTlsAnswers)
     EXPECT_TRUE(wait_for_title("secure"));
     EXPECT_EQ(completions(), std::vector<std::string>{"complete https://" + host + "/page"});
     EXPECT_EQ(navigations(), std::vector<std::string>{"navigate https://" + host + "/page"});
-    EXPECT_EQ(proxy.requests(), std::vector<std::string>{"CONNECT " + host + " HTTP/1.1"});
+    // Only secure connections to the host: on a slow machine the engine may
+    // open a second one (for the page's icon) while the first is busy.
+    const std::vector<std::string> requests = proxy.requests();
+    ASSERT_FALSE(requests.empty());
+    for (const std::string& request : requests)
+        EXPECT_EQ(request, "CONNECT " + host + " HTTP/1.1");
 }
 
 TEST_F(HttpsFirstTest, AfterASecureConnectionIsRefusedTheSameAddressOpensOverHttp)
