@@ -4,6 +4,7 @@
 #include "browser/rules/file_names.h"
 #include "browser/gobject_ptr.h"
 #include "browser/page/print_preview.h"
+#include "browser/page/user_style.h"
 
 #include <gtkmm/window.h>
 #include <glib/gstdio.h>
@@ -187,16 +188,8 @@ void remember_print_file(EngineServices& services, const std::string& proposed_u
 // going to the web process in turn.
 void print_everything(WebKitWebView* view)
 {
-    static const GQuark given = g_quark_from_static_string("vesko-print-everything");
-    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-    if (g_object_get_qdata(G_OBJECT(manager), given))
-        return;
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-        "@media print { * { content-visibility: visible !important } }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(manager, sheet);
-    webkit_user_style_sheet_unref(sheet);
-    g_object_set_qdata(G_OBJECT(manager), given, GINT_TO_POINTER(1));
+    add_user_style_once(view, "vesko-print-everything",
+                        "@media print { * { content-visibility: visible !important } }");
 }
 
 // The job owns the operation. Once it is released, on_print_finished takes
