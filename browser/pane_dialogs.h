@@ -1,7 +1,7 @@
 #pragma once
 
 // The questions the pane asks the user: where to save a page or a download,
-// the page setup, and the print dialog. The real ones are GTK dialogs; tests
+// the page setup, the print dialog, and whether to go on. The real ones are GTK dialogs; tests
 // answer them instead.
 
 #include <gtkmm/pagesetup.h>
@@ -50,6 +50,10 @@ public:
 
     // Tells the user that something they asked for failed, and why.
     virtual void tell_failure(Gtk::Window* parent, const std::string& message) = 0;
+
+    // Asks whether to go on with something that cannot be undone: true for
+    // the button `go_on`, false for 取消 or closing the dialog.
+    virtual bool confirm(Gtk::Window* parent, const std::string& question, const std::string& go_on) = 0;
 
     // The print dialog, starting from the settings and the page setup of the
     // run (either may be null): the printer, its settings and the page setup

@@ -107,6 +107,18 @@ public:
         dialog.run();
     }
 
+    bool confirm(Gtk::Window* parent, const std::string& question, const std::string& go_on) override
+    {
+        Gtk::MessageDialog dialog(question, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+        dialog.set_title(std::string(program_caption));
+        dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
+        dialog.add_button(go_on, Gtk::RESPONSE_OK);
+        dialog.set_default_response(Gtk::RESPONSE_CANCEL); // Return does not send anything by itself
+        if (parent)
+            dialog.set_transient_for(*parent);
+        return dialog.run() == Gtk::RESPONSE_OK;
+    }
+
     Glib::RefPtr<Gtk::PageSetup> ask_page_setup(Gtk::Window* parent, const Glib::RefPtr<Gtk::PageSetup>& current,
                                                 const Glib::RefPtr<Gtk::PrintSettings>& settings) override
     {

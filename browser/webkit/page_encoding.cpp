@@ -1,21 +1,27 @@
 #include "browser/webkit/page_encoding.h"
 
-#include "browser/gobject_ptr.h"
+#include "browser/rules/encoding_detection.h"
 #include "browser/rules/text_encoding.h"
 
-#include <webkit2/webkit2.h>
+#include <glib.h>
+#include <libsoup/soup.h>
 
 #include <optional>
+#include <utility>
 
 namespace vesko {
 
 namespace {
 
-constexpr std::string_view gb18030 = "GB18030";
+constexpr const char* gb18030 = "GB18030";
 
 // A page larger than this is not read beforehand; nobody writes HTML files
 // of this size by hand, and reading one would hold up the window.
 constexpr gsize largest_judged_file = 16 * 1024 * 1024;
+
+// Pages judged to be in something else than GB18030, remembered so that
+// going back to one, or refreshing it, reads it right the first time.
+constexpr std::size_t remembered_pages = 64;
 
 // The bytes of a local file, if it is one and not too large to judge.
 std::optional<std::string> local_file_bytes(const std::string& uri)
@@ -36,27 +42,265 @@ std::optional<std::string> local_file_bytes(const std::string& uri)
     return std::string(contents.get(), length);
 }
 
-} // namespace
-
-// The engine decodes a page in its web process as the bytes arrive, and no
-// call lets the program see them before it does; its detector
-// (UsesEncodingDetector) runs on one early chunk and, measured on pages from
-// a loopback server, read short GBK pages as windows-1252 or UTF-16 and some
-// UTF-8 prose as Big5. Reading again in a charset chosen afterwards
-// (webkit_web_view_set_custom_charset) reloads the page, sending a form
-// again and running its scripts twice. So a page from the network is read
-// as GB18030, like the Chinese code page it was most likely written in.
-void apply_page_encoding(WebKitSettings* settings)
+// A document from the network whose answer names no charset, of a type the
+// engine reads as text.
+bool unlabeled_network_page(WebKitURIResponse* response)
 {
-    webkit_settings_set_default_charset(settings, gb18030.data());
+    const std::string uri = to_string(webkit_uri_response_get_uri(response));
+    if (!g_str_has_prefix(uri.c_str(), "http:") && !g_str_has_prefix(uri.c_str(), "https:"))
+        return false;
+    const char* mime = webkit_uri_response_get_mime_type(response);
+    if (g_strcmp0(mime, "text/html") != 0 && g_strcmp0(mime, "text/plain") != 0)
+        return false;
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (!headers)
+        return true;
+    GHashTable* parameters = nullptr;
+    soup_message_headers_get_content_type(headers, &parameters);
+    const bool labeled = parameters && g_hash_table_lookup(parameters, "charset");
+    if (parameters)
+        g_hash_table_destroy(parameters);
+    return !labeled;
 }
 
-void choose_page_encoding(WebKitSettings* settings, const std::string& uri)
+std::string menu_name(std::string name)
 {
-    const std::optional<std::string> bytes = local_file_bytes(uri);
-    const std::string_view encoding = bytes ? unlabeled_page_encoding(*bytes) : gb18030;
-    if (encoding != webkit_settings_get_default_charset(settings))
-        webkit_settings_set_default_charset(settings, encoding.data());
+    for (char& c : name)
+        c = static_cast<char>(g_ascii_toupper(c));
+    if (name == "GBK" || name == "GB2312" || name == "GB18030")
+        return gb18030;
+    for (const EncodingChoice& choice : encoding_choices)
+        if (g_ascii_strcasecmp(choice.encoding, name.c_str()) == 0 && *choice.encoding)
+            return choice.encoding;
+    return name;
+}
+
+} // namespace
+
+// One question to the engine about the page: what are its bytes so far, or
+// what encoding it is read in.
+struct PageEncoding::Inquiry {
+    std::weak_ptr<PageEncoding*> alive;
+    unsigned serial;
+    bool complete;
+
+    PageEncoding* owner() const
+    {
+        const std::shared_ptr<PageEncoding*> self = alive.lock();
+        return self && (*self)->m_serial == serial ? *self : nullptr;
+    }
+};
+
+PageEncoding::PageEncoding(WebKitWebView* view, std::function<void(bool resend)> reload,
+                           std::function<bool()> confirm_resend)
+    : m_view(view), m_reload(std::move(reload)), m_confirm_resend(std::move(confirm_resend)),
+      m_alive(std::make_shared<PageEncoding*>(this))
+{
+    set_default(gb18030);
+}
+
+PageEncoding::~PageEncoding() = default;
+
+void PageEncoding::set_default(const std::string& encoding)
+{
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+    if (encoding != to_string(webkit_settings_get_default_charset(settings)))
+        webkit_settings_set_default_charset(settings, encoding.c_str());
+}
+
+void PageEncoding::navigation(const std::string& address, bool posted)
+{
+    if (posted)
+        m_posted_address = address;
+    else if (address == m_posted_address)
+        m_posted_address.clear();
+}
+
+void PageEncoding::response(WebKitURIResponse* response)
+{
+    const std::string uri = to_string(webkit_uri_response_get_uri(response));
+    ++m_serial; // whatever was asked about the page before is of no use now
+    m_undecided = false;
+    m_held_finish = nullptr;
+    m_in_use.clear();
+    if (uri != m_address)
+        m_user_choice.clear(); // the choice was for the page before
+    m_address = uri;
+    if (std::exchange(m_reading_asked, false)) {
+        set_default(m_next_reading); // and no third reading
+        return;
+    }
+    if (!m_user_choice.empty()) {
+        set_default(m_user_choice);
+        return;
+    }
+    if (const std::optional<std::string> bytes = local_file_bytes(uri)) {
+        set_default(std::string(unlabeled_page_encoding(*bytes)));
+        return;
+    }
+    const auto found = m_found.find(uri);
+    m_used = found == m_found.end() ? gb18030 : found->second;
+    set_default(m_used);
+    m_undecided = unlabeled_network_page(response) && uri != m_posted_address;
+}
+
+void PageEncoding::committed()
+{
+    if (m_undecided)
+        inquire(false);
+}
+
+void PageEncoding::finished(std::function<void()> finish)
+{
+    m_held_finish = std::move(finish);
+    if (m_undecided)
+        inquire(true);
+    else
+        release_finish();
+}
+
+bool PageEncoding::take_stopped_reading()
+{
+    return std::exchange(m_stopped_reading, false);
+}
+
+bool PageEncoding::may_read_again() const
+{
+    return m_undecided || m_reading_asked;
+}
+
+void PageEncoding::release_finish()
+{
+    if (std::function<void()> finish = std::exchange(m_held_finish, nullptr)) {
+        learn_encoding_in_use();
+        finish();
+    }
+}
+
+void PageEncoding::inquire(bool complete)
+{
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(m_view);
+    if (!resource) {
+        if (complete) {
+            m_undecided = false;
+            release_finish();
+        }
+        return;
+    }
+    webkit_web_resource_get_data(
+        resource, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Inquiry> inquiry(static_cast<Inquiry*>(data));
+            gsize length = 0;
+            GCharOut bytes;
+            *bytes.out() = reinterpret_cast<char*>(
+                webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, nullptr));
+            PageEncoding* self = inquiry->owner();
+            if (!self || !self->m_undecided)
+                return;
+            // What has come before the end is judged only if the end has not
+            // come meanwhile: its own inquiry is on the way.
+            if (!inquiry->complete && self->m_held_finish)
+                return;
+            self->judge(std::string_view(bytes.get() ? bytes.get() : "", bytes.get() ? length : 0),
+                        inquiry->complete);
+        },
+        new Inquiry{m_alive, m_serial, complete});
+}
+
+void PageEncoding::judge(std::string_view bytes, bool complete)
+{
+    std::optional<std::string> encoding;
+    if (!starts_with_byte_order_mark(bytes) && !prescan_declares_encoding(bytes))
+        encoding = detect_page_encoding(bytes, complete);
+    else
+        complete = true; // the page says what it is in: nothing to judge
+    if (!encoding) {
+        if (complete) {
+            m_undecided = false;
+            release_finish();
+        }
+        return;
+    }
+    m_undecided = false;
+    if (*encoding == gb18030)
+        m_found.erase(m_address);
+    else {
+        if (m_found.size() >= remembered_pages)
+            m_found.clear();
+        m_found[m_address] = *encoding;
+    }
+    if (*encoding == m_used) {
+        release_finish();
+        return;
+    }
+    read_again(*encoding, false);
+}
+
+void PageEncoding::read_again(const std::string& encoding, bool resend)
+{
+    m_reading_asked = true;
+    m_next_reading = encoding;
+    // The reading under way, if any, is stopped by the next one; that, not
+    // this, is the page's for the window.
+    m_stopped_reading = webkit_web_view_is_loading(m_view) && !m_held_finish;
+    m_held_finish = nullptr;
+    m_reload(resend);
+}
+
+void PageEncoding::choose_later(const std::string& encoding)
+{
+    struct Choice {
+        std::weak_ptr<PageEncoding*> alive;
+        std::string encoding;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            const auto* choice = static_cast<Choice*>(data);
+            if (const std::shared_ptr<PageEncoding*> self = choice->alive.lock())
+                (*self)->choose(choice->encoding);
+            return G_SOURCE_REMOVE;
+        },
+        new Choice{m_alive, encoding}, [](gpointer data) { delete static_cast<Choice*>(data); });
+}
+
+void PageEncoding::choose(const std::string& encoding)
+{
+    if (m_address.empty() || encoding == m_user_choice)
+        return;
+    const bool posted = m_address == m_posted_address;
+    if (posted && !m_confirm_resend())
+        return;
+    m_user_choice = encoding;
+    if (encoding.empty()) {
+        // Back to the rule: the page is read as a new one would be.
+        m_found.erase(m_address);
+        m_reading_asked = false;
+        m_stopped_reading = webkit_web_view_is_loading(m_view) && !m_held_finish;
+        m_held_finish = nullptr;
+        m_reload(posted);
+        return;
+    }
+    read_again(encoding, posted);
+}
+
+void PageEncoding::learn_encoding_in_use()
+{
+    webkit_web_view_evaluate_javascript(
+        m_view, "document.characterSet", -1, "vesko-page-encoding", nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Inquiry> inquiry(static_cast<Inquiry*>(data));
+            GObjectPtr<JSCValue> value = GObjectPtr<JSCValue>::adopt(
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+            PageEncoding* self = inquiry->owner();
+            if (!self || !value || !jsc_value_is_string(value.get()))
+                return;
+            GCharOut name;
+            *name.out() = jsc_value_to_string(value.get());
+            self->m_in_use = menu_name(to_string(name.get()));
+        },
+        new Inquiry{m_alive, m_serial, true});
 }
 
 } // namespace vesko

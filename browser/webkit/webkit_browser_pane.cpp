@@ -7,13 +7,13 @@
 #include "browser/page/page_commands.h"
 #include "browser/webkit/context_menu.h"
 #include "browser/webkit/input_method.h"
-#include "browser/webkit/page_encoding.h"
 #include "browser/webkit/page_fonts.h"
 #include "browser/webkit/render_policy.h"
 #include "browser/zoom.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include <utility>
 
@@ -71,7 +71,15 @@ void WebKitBrowserPane::init_view()
     webkit_settings_set_zoom_text_only(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     apply_render_policy(settings);
-    apply_page_encoding(settings);
+    m_encoding = std::make_unique<PageEncoding>(
+        view, [this](bool resend) { read_page_again(resend); },
+        [this] {
+            GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(m_view.get()));
+            return m_services.dialogs().confirm(
+                GTK_IS_WINDOW(top) ? Glib::wrap(GTK_WINDOW(top)) : nullptr,
+                "此网页是提交表单的结果。要以另一种编码重新显示，就要再次发送表单，可能重复提交（例如重复下单）。",
+                "再次发送");
+        });
     apply_page_fonts(view);
     WebKitInputMethodContext* input_method = new_input_method_context(view);
     webkit_web_view_set_input_method_context(view, input_method);
@@ -96,7 +104,7 @@ void WebKitBrowserPane::init_view()
     connect("web-process-terminated", G_CALLBACK(&WebKitBrowserPane::on_web_process_terminated));
     connect("create", G_CALLBACK(&WebKitBrowserPane::on_create));
     connect("notify::is-web-process-responsive", G_CALLBACK(&WebKitBrowserPane::on_responsive_notify));
-    connect("context-menu", G_CALLBACK(&on_context_menu));
+    m_view_handlers.push_back(g_signal_connect(view, "context-menu", G_CALLBACK(&on_context_menu), m_encoding.get()));
     connect("button-press-event", G_CALLBACK(&WebKitBrowserPane::on_user_input));
     connect("key-press-event", G_CALLBACK(&WebKitBrowserPane::on_user_input));
     connect("enter-fullscreen", G_CALLBACK(&WebKitBrowserPane::on_enter_fullscreen));
@@ -164,6 +172,17 @@ void WebKitBrowserPane::go(BrowserCommand command)
         break;
     default:
         break;
+    }
+}
+
+void WebKitBrowserPane::read_page_again(bool resend)
+{
+    // As Refresh does, except that a posted form goes again only where the
+    // user has agreed to it.
+    if (const gchar* uri = webkit_web_view_get_uri(m_view.get())) {
+        if (resend)
+            m_requested_again = uri;
+        webkit_web_view_reload(m_view.get());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "browser/browser_pane.h"
 #include "browser/rules/error_page.h"
 #include "browser/gobject_ptr.h"
+#include "browser/webkit/page_encoding.h"
 #include "browser/webkit/page_tab_guard.h"
 #include "browser/webkit/webkit_page_find.h"
 #include "browser/progress.h"
@@ -96,6 +97,9 @@ private:
     void raise_title_change();
     bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void load_changed(WebKitLoadEvent event);
+    // Reads the page shown once more, in the encoding set for it; a posted
+    // form goes again only with `resend`.
+    void read_page_again(bool resend);
     void raise_document_complete(std::string address);
     void begin_download(WebKitPolicyDecision* decision, WebKitURIResponse* response);
     void download_settled(WebKitWebView* view);
@@ -134,6 +138,7 @@ private:
     std::vector<gulong> m_view_handlers;
     std::optional<PageTabGuard> m_tab_guard;
     std::unique_ptr<WebKitPageFind> m_find; // made when first asked for
+    std::unique_ptr<PageEncoding> m_encoding;
     gulong m_back_forward_handler = 0;
     sigc::signal<void(WebKitWebView*)> m_create_window;
     sigc::trackable m_alive; // ends callbacks queued on the loop with the pane
@@ -148,6 +153,7 @@ private:
     bool m_can_go_back = false;
     bool m_can_go_forward = false;
     bool m_loading = false; // between the engine's load start and finish
+    bool m_title_held = false; // not told yet: the page may be read again in another encoding
 
     bool m_showing_error_page = false;    // our error page is loading
     bool m_error_page_replaces_load = false; // the failed load's own finish is not the page's

@@ -33,11 +33,17 @@ void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
         m_ready_after_download = false;
         return;
     }
-    if (event == WEBKIT_LOAD_COMMITTED)
+    if (event == WEBKIT_LOAD_COMMITTED) {
         m_services.https_first.end(to_string(webkit_web_view_get_uri(m_view.get())));
+        m_encoding->committed();
+    }
     if (event != WEBKIT_LOAD_FINISHED)
         return;
     m_loading = false;
+    // A reading stopped to read the page again in another encoding: the
+    // window hears of the page once, when that reading is done.
+    if (m_encoding->take_stopped_reading())
+        return;
     // The engine ends a failed load as it ends any other; the error page
     // shown in its place is what finishes it for the window, once.
     if (std::exchange(m_error_page_replaces_load, false))
@@ -47,11 +53,14 @@ void WebKitBrowserPane::load_changed(WebKitLoadEvent event)
         m_ready_after_download = true;
         return;
     }
-    // The engine tells of no title where the new page has none: the caption
-    // would go on naming the page before.
-    if (to_string(webkit_web_view_get_title(m_view.get())).empty())
-        raise_title_change();
-    raise_document_complete(to_string(webkit_web_view_get_uri(m_view.get())));
+    // Once the page's bytes have been judged, if it declares no encoding.
+    m_encoding->finished([this] {
+        // The engine tells of no title where the new page has none: the
+        // caption would go on naming the page before.
+        if (std::exchange(m_title_held, false) || to_string(webkit_web_view_get_title(m_view.get())).empty())
+            raise_title_change();
+        raise_document_complete(to_string(webkit_web_view_get_uri(m_view.get())));
+    });
 }
 
 void WebKitBrowserPane::begin_download(WebKitPolicyDecision* decision, WebKitURIResponse* response)

@@ -6,7 +6,6 @@
 #include "browser/webkit/pane_callbacks.h"
 #include "browser/rules/address_display.h"
 #include "browser/rules/address_reading.h"
-#include "browser/webkit/page_encoding.h"
 #include "browser/rules/refused_ports.h"
 
 #include <glibmm/main.h>
@@ -62,15 +61,14 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
             begin_download(decision, response);
             return true;
         }
-        // Set before the engine goes on: it reads the setting when the page's
-        // first bytes arrive.
         // A folder of this machine is shown as the pane's own listing.
         if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) &&
             refuse_folder_listing(decision, response))
             return true;
+        // Before the engine goes on: it reads the default encoding when the
+        // page's first bytes arrive.
         if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
-            choose_page_encoding(webkit_web_view_get_settings(m_view.get()),
-                                 to_string(webkit_uri_response_get_uri(response)));
+            m_encoding->response(response);
         return false;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -105,6 +103,9 @@ bool WebKitBrowserPane::decide_policy(WebKitPolicyDecision* decision, WebKitPoli
         return true;
     }
 
+    m_encoding->navigation(address, g_strcmp0(webkit_uri_request_get_http_method(
+                                                  webkit_navigation_action_get_request(action)),
+                                              SOUP_METHOD_POST) == 0);
     raise_before_navigate(address);
     m_announced_address = address;
     // A jump to the part already shown changes not even the view's address:

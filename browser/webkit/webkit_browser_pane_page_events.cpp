@@ -13,6 +13,13 @@ namespace vesko {
 void WebKitBrowserPane::on_title_notify(WebKitWebView*, GParamSpec*, gpointer self)
 {
     auto* pane = static_cast<WebKitBrowserPane*>(self);
+    // A title beyond ASCII may read wrong until the page's encoding is
+    // settled: the caption waits, rather than show it garbled for a moment.
+    const char* title = webkit_web_view_get_title(pane->m_view.get());
+    if (pane->m_encoding->may_read_again() && title && !g_str_is_ascii(title)) {
+        pane->m_title_held = true;
+        return;
+    }
     guarded([&] { pane->raise_title_change(); });
 }
 

@@ -37,6 +37,16 @@ public:
         return page_setup_answer;
     }
     void tell_failure(Gtk::Window*, const std::string& message) override { failures.push_back(message); }
+    // No when nothing was set.
+    bool confirm(Gtk::Window*, const std::string& question, const std::string&) override
+    {
+        questions.push_back(question);
+        if (confirm_answers.empty())
+            return false;
+        const bool answer = confirm_answers.front();
+        confirm_answers.pop_front();
+        return answer;
+    }
     // As if print_settings were chosen in the dialog, over what it proposed;
     // cancelled when there are none.
     std::optional<PrintChoice> ask_print(Gtk::Window*, const Glib::RefPtr<Gtk::PrintSettings>& proposed,
@@ -62,6 +72,8 @@ public:
     std::vector<std::string> suggested_download_names;
     std::vector<std::string> folders_asked; // by the save and the download dialogs, in order
     std::vector<std::string> failures;
+    std::vector<std::string> questions;
+    std::deque<bool> confirm_answers;
     int page_setups_asked = 0;
     int prints_asked = 0;
 

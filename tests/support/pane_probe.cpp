@@ -145,6 +145,25 @@ HistoryLengths history_lengths(BrowserPane& pane)
     return {g_list_length(back.get()), g_list_length(forward.get())};
 }
 
+namespace {
+
+// A right button press on the view at (x, y), as the user's would be.
+void right_click(WebKitWebView* view, int x, int y)
+{
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(window));
+    press->button.time = GDK_CURRENT_TIME;
+    press->button.x = x;
+    press->button.y = y;
+    press->button.button = GDK_BUTTON_SECONDARY;
+    gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+    gtk_widget_event(GTK_WIDGET(view), press);
+    gdk_event_free(press);
+}
+
+} // namespace
+
 std::vector<std::string> context_menu_labels(BrowserPane& pane, int x, int y, std::chrono::milliseconds timeout)
 {
     WebKitWebView* view = view_of(pane);
@@ -166,20 +185,67 @@ std::vector<std::string> context_menu_labels(BrowserPane& pane, int x, int y, st
     };
     const gulong handler = g_signal_connect(view, "context-menu", G_CALLBACK(on_menu), &seen);
 
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
-    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-    press->button.window = GDK_WINDOW(g_object_ref(window));
-    press->button.time = GDK_CURRENT_TIME;
-    press->button.x = x;
-    press->button.y = y;
-    press->button.button = GDK_BUTTON_SECONDARY;
-    gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
-    gtk_widget_event(GTK_WIDGET(view), press);
-    gdk_event_free(press);
+    right_click(view, x, y);
 
     test::wait_until([&] { return built; }, timeout);
     g_signal_handler_disconnect(view, handler);
     return labels;
+}
+
+std::vector<MenuEntry> context_submenu(BrowserPane& pane, int x, int y, const std::string& submenu,
+                                       const std::string& activate, const std::string& parameter)
+{
+    WebKitWebView* view = view_of(pane);
+    struct Seen {
+        std::string submenu, activate, parameter;
+        std::vector<MenuEntry> entries;
+        bool built = false;
+    } seen{submenu, activate, parameter, {}, false};
+    auto on_menu = +[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer data) {
+        auto* s = static_cast<Seen*>(data);
+        s->built = true;
+        for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+            auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+            WebKitContextMenu* sub = webkit_context_menu_item_get_submenu(item);
+            GtkAction* action = webkit_context_menu_item_get_action(item);
+            if (!sub || !action || s->submenu != to_string(gtk_action_get_label(action)))
+                continue;
+            for (GList* m = webkit_context_menu_get_items(sub); m; m = m->next) {
+                auto* entry = WEBKIT_CONTEXT_MENU_ITEM(m->data);
+                if (webkit_context_menu_item_is_separator(entry))
+                    continue;
+                GtkAction* entry_action = webkit_context_menu_item_get_action(entry);
+                // As shown: "__" is an underscore, a lone "_" marks a mnemonic.
+                std::string label;
+                const std::string marked = entry_action ? to_string(gtk_action_get_label(entry_action)) : "";
+                for (std::size_t i = 0; i < marked.size(); ++i) {
+                    if (marked[i] == '_' && i + 1 < marked.size())
+                        ++i;
+                    else if (marked[i] == '_')
+                        continue;
+                    label += marked[i];
+                }
+                GAction* gaction = webkit_context_menu_item_get_gaction(entry);
+                std::string state;
+                if (GVariant* value = gaction ? g_action_get_state(gaction) : nullptr) {
+                    state = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)
+                                ? (g_variant_get_boolean(value) ? "true" : "false")
+                                : g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr)
+                                                                                     : "";
+                    g_variant_unref(value);
+                }
+                s->entries.push_back({label, state});
+                if (gaction && !s->activate.empty() && label == s->activate)
+                    g_action_activate(gaction, s->parameter.empty() ? nullptr : g_variant_new_string(s->parameter.c_str()));
+            }
+        }
+        return gboolean(TRUE); // looked at, not shown
+    };
+    const gulong handler = g_signal_connect(view, "context-menu", G_CALLBACK(on_menu), &seen);
+    right_click(view, x, y);
+    test::wait_until([&] { return seen.built; }, std::chrono::seconds(10));
+    g_signal_handler_disconnect(view, handler);
+    return seen.entries;
 }
 
 void trust_certificate_for_host(BrowserPane& pane, const std::string& pem, const std::string& host)

@@ -53,6 +53,21 @@ std::optional<unsigned> web_process_collections(BrowserPane& pane);
 std::vector<std::string> context_menu_labels(BrowserPane& pane, int x, int y,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// One item of a context submenu: its label as shown, and the state of its action as
+// text ("true"/"false" for a check item; for a choice among several, the
+// value chosen).
+struct MenuEntry {
+    std::string label;
+    std::string state;
+};
+
+// Right-clicks the page at (x, y), finds the submenu labelled `submenu` in
+// the menu the engine builds, and returns its items; where `activate` names
+// one of them, activates it (with `parameter` as its target, if not empty)
+// as a click on it would. Nothing is shown.
+std::vector<MenuEntry> context_submenu(BrowserPane& pane, int x, int y, const std::string& submenu,
+                                       const std::string& activate = {}, const std::string& parameter = {});
+
 // Trusts the certificate (PEM) for that host name, on the pane's engine only.
 void trust_certificate_for_host(BrowserPane& pane, const std::string& pem, const std::string& host);
 
