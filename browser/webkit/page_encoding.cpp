@@ -152,6 +152,14 @@ void PageEncoding::committed()
 
 void PageEncoding::finished(std::function<void()> finish)
 {
+    // A page the engine keeps whole (Back and Forward) comes without an
+    // answer from the network: it is the page now, as the engine left it.
+    const std::string uri = to_string(webkit_web_view_get_uri(m_view));
+    if (uri != m_address) {
+        m_address = uri;
+        m_user_choice.clear();
+        m_undecided = false;
+    }
     m_held_finish = std::move(finish);
     if (m_undecided)
         inquire(true);
@@ -202,8 +210,12 @@ void PageEncoding::inquire(bool complete)
             // come meanwhile: its own inquiry is on the way.
             if (!inquiry->complete && self->m_held_finish)
                 return;
-            self->judge(std::string_view(bytes.get() ? bytes.get() : "", bytes.get() ? length : 0),
-                        inquiry->complete);
+            // All of it, when the answer told its length: a short page comes
+            // whole with its first bytes, and is judged as whole.
+            WebKitURIResponse* response = webkit_web_resource_get_response(WEBKIT_WEB_RESOURCE(source));
+            const guint64 told = response ? webkit_uri_response_get_content_length(response) : 0;
+            const bool whole = inquiry->complete || (told > 0 && length >= told);
+            self->judge(std::string_view(bytes.get() ? bytes.get() : "", bytes.get() ? length : 0), whole);
         },
         new Inquiry{m_alive, m_serial, complete});
 }

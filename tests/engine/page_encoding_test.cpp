@@ -4,6 +4,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/sample_prose.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/streaming_server.h"
 
 #include <glibmm/convert.h>
 #include <gtest/gtest.h>
@@ -135,6 +136,38 @@ TEST_F(PageEncodingTest, AnUnlabeledPageIsReadInWhatItsBytesSayAsOnePage)
         }
         EXPECT_EQ(probe::history_lengths(*pane).back, pages++) << c.name;
     }
+}
+
+TEST_F(PageEncodingTest, APageWhoseFirstBytesTellIsReadAgainBeforeItsEndAsOnePage)
+{
+    // The first reading is still coming when the bytes it has tell UTF-8: it
+    // is dropped, and the window hears of the second reading alone.
+    test::StreamingServer streaming;
+    streaming.add("/slow", "text/html", std::nullopt);
+    std::string first = "<html><head><title>中文网页标题</title></head><body>";
+    while (first.size() < 3 * 1024)
+        first += "<p>" + prose + "</p>";
+    const std::string rest = "<p>完</p></body></html>";
+    const std::size_t first_event = recorder->events.size();
+    const int completed = recorder->completed;
+    pane->set_url(streaming.url("/slow"));
+    ASSERT_TRUE(test::wait_until([&] { return streaming.requested("/slow"); }));
+    streaming.send("/slow", first);
+    ASSERT_TRUE(test::wait_until([&] { return streaming.request_count("/slow") == 2; }));
+    streaming.send("/slow", first + rest);
+    streaming.close("/slow");
+    ASSERT_TRUE(test::wait_until([&] { return recorder->completed > completed && !probe::is_loading(*pane); }));
+    test::run_loop_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(recorder->completed, completed + 1);
+    EXPECT_EQ(characters(), "UTF-8");
+    EXPECT_EQ(title(), "中文网页标题");
+    for (std::size_t i = first_event; i < recorder->events.size(); ++i) {
+        const std::string& e = recorder->events[i];
+        if (e.rfind("title ", 0) == 0) {
+            EXPECT_TRUE(e == "title 中文网页标题" || e == "title " + streaming.url("/slow")) << e;
+        }
+    }
+    EXPECT_EQ(probe::history_lengths(*pane).back, 0u);
 }
 
 TEST_F(PageEncodingTest, APostedFormsUnlabeledAnswerIsPostedAgainOnlyWhenTheUserSaysSo)

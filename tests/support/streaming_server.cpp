@@ -155,6 +155,7 @@ void StreamingServer::answer(GSocketConnection* connection, const std::string& r
     const std::string path = request.substr(start, request.find(' ', start) - start);
     auto stream = std::make_shared<Stream>();
     stream->connection = G_SOCKET_CONNECTION(g_object_ref(connection));
+    ++m_requests[path];
     auto route = m_routes.find(path);
     if (route == m_routes.end()) {
         stream->queue.push_back("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");

@@ -32,6 +32,13 @@ public:
 
     // The request for `path` has come and its headers have gone out.
     bool requested(const std::string& path) const;
+    // How many requests for `path` have come; send() and close() go to the
+    // last one's answer.
+    int request_count(const std::string& path) const
+    {
+        const auto it = m_requests.find(path);
+        return it == m_requests.end() ? 0 : it->second;
+    }
     // Sends a part of the body of `path`'s answer, after the parts before it.
     void send(const std::string& path, const std::string& bytes);
     // Ends the connection once what was sent has gone: the end of a body of
@@ -54,6 +61,7 @@ private:
     int m_port = 0;
     std::map<std::string, Route> m_routes;
     std::map<std::string, std::shared_ptr<Stream>> m_streams;
+    std::map<std::string, int> m_requests;
 };
 
 } // namespace vesko::test
