@@ -1,6 +1,7 @@
 #include "app/browser_app.h"
 
 #include "app/private_run.h"
+#include "browser/startup_marks.h"
 #include "browser/webkit/chinese_session.h"
 
 #include <glib-unix.h>
@@ -52,9 +53,12 @@ MainWindow::PaneFactory engine_pane_factory(WebEngine& engine, PaneAddresses add
 
 int run_browser(const std::string& initial_address)
 {
+    startup_mark("main");
     use_chinese_session();
+    startup_mark("chinese session");
     // Next, while the program has one thread; its folder goes last.
     const PrivateRun private_run;
+    startup_mark("private folder");
     // Not unique: every start is a window of its own, and no session bus is needed.
     auto app = Gtk::Application::create("org.vesko.Browser", Gio::APPLICATION_NON_UNIQUE);
     // Started and run by hand, never shut down: GTK's shutdown of an
@@ -63,14 +67,19 @@ int run_browser(const std::string& initial_address)
     // files are off). The process ends right after, with nothing left to do.
     app->register_application();
     PrivateRun::keep_recent_files_off_disk();
+    startup_mark("toolkit");
 
     auto loop = Glib::MainLoop::create();
     const std::vector<guint> signal_sources = quit_on_signals(*loop.get());
     {
         WebEngine engine;
+        startup_mark("engine context");
         MainWindow window(engine_pane_factory(engine, described_addresses()), initial_address);
+        startup_mark("window built");
         window.signal_hide().connect([&] { loop->quit(); });
+        startup_mark_first_draw(window.gobj(), "window drawn");
         window.start();
+        startup_mark("window shown");
         loop->run();
     }
     for (guint source : signal_sources)

@@ -6,6 +6,7 @@
 #include "browser/webkit/program_folder.h"
 #include "browser/webkit/render_policy.h"
 #include "browser/sandbox_folders.h"
+#include "browser/startup_marks.h"
 #include "browser/webkit/separate_window.h"
 #include "browser/webkit/webkit_browser_pane.h"
 
@@ -40,7 +41,9 @@ struct WebEngine::Impl {
     // ended.
     static void on_initialize_web_extensions(WebKitWebContext*, gpointer self)
     {
+        startup_mark("web process starting");
         static_cast<Impl*>(self)->sandbox_folders.sweep();
+        startup_mark("sandbox folders swept");
     }
 };
 

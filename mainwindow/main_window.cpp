@@ -1,5 +1,6 @@
 #include "mainwindow/main_window.h"
 
+#include "browser/startup_marks.h"
 #include "mainwindow/page_keys.h"
 #include "mainwindow/resize_rule.h"
 #include "mainwindow/style.h"
@@ -25,6 +26,7 @@ MainWindow::MainWindow(const PaneFactory& create_pane, std::string initial_addre
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<GtkDialogs>())
 {
     install_program_resources();
+    startup_mark("window: resources");
 
     set_title(std::string(description::window.caption));
     set_icon_name(std::string(description::window.icon_name));
@@ -33,6 +35,7 @@ MainWindow::MainWindow(const PaneFactory& create_pane, std::string initial_addre
     get_style_context()->add_class("vesko-main");
 
     build_menu_bar();
+    startup_mark("window: menu bar");
     m_client.get_style_context()->add_class("vesko-client");
     m_layout.pack_start(m_menu_holder, Gtk::PACK_SHRINK);
     m_layout.pack_start(m_client, Gtk::PACK_EXPAND_WIDGET);
@@ -41,10 +44,12 @@ MainWindow::MainWindow(const PaneFactory& create_pane, std::string initial_addre
     m_layout.set_focus_chain({&m_client});
 
     m_pane = create_pane(initial_address);
+    startup_mark("window: pane");
     // Connected at once, but gated: whatever the pane reports while the window
     // is still being built reaches no handler.
     connect_pane_events();
     build_controls(initial_address);
+    startup_mark("window: toolbar and controls");
     m_page_input = std::make_unique<PageInput>(*this, m_pane->widget(), [this](PageKey key) {
         if (m_handlers_enabled)
             run_action(page_key_action(key));

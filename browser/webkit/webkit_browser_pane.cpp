@@ -5,6 +5,7 @@
 #include "browser/page/engine_services.h"
 #include "browser/rules/error_page.h"
 #include "browser/page/page_commands.h"
+#include "browser/startup_marks.h"
 #include "browser/webkit/context_menu.h"
 #include "browser/webkit/input_method.h"
 #include "browser/webkit/page_fonts.h"
@@ -29,8 +30,10 @@ WebKitBrowserPane::WebKitBrowserPane(EngineServices& services, PaneAddresses add
     set_silent(true);
     set_font_size(initial_text_size_level);
 
-    if (!m_addresses.initial.empty())
+    if (!m_addresses.initial.empty()) {
         set_url(m_addresses.initial);
+        startup_mark("page asked of the engine");
+    }
 }
 
 WebKitBrowserPane::WebKitBrowserPane(EngineServices& services, WebKitWebView* related_view,
