@@ -16,9 +16,14 @@ def _stat_fields(pid):
     return text[text.rindex(")") + 2:].split()
 
 
-def _start_time(pid):
+def _start_time(pid, running=False):
+    """The process's start time, or None when it is gone (or, with `running`,
+    has ended and waits as a zombie for its parent to collect it)."""
     try:
-        return int(_stat_fields(pid)[19])
+        fields = _stat_fields(pid)
+        if running and fields[0] == "Z":
+            return None
+        return int(fields[19])
     except (OSError, ValueError, IndexError):
         return None
 
@@ -75,7 +80,11 @@ class ProcessTree:
         return total
 
     def alive(self):
-        return [pid for pid, started in self.seen.items() if started is not None and _start_time(pid) == started]
+        # A process whose parent has already ended is a zombie until the
+        # system's first process collects it, which can take more than a
+        # second: it has ended, and holds neither memory nor a core.
+        return [pid for pid, started in self.seen.items()
+                if started is not None and _start_time(pid, running=True) == started]
 
     def end(self, process, grace=5.0):
         """Asks the program to end, then ends whatever of the tree is left."""
