@@ -7,11 +7,15 @@ import json
 import os
 import statistics
 
+from loopback_server import UNLABELED_PATH
+
 GENERATED = "generated page"
+UNLABELED = "page without a named encoding"
 NOTES = "## Notes"
-TARGET_RATIO = 1.03  # to the best floor
-IDLE_TARGET = 0.2    # % of one core
+TARGET_RATIO = 1.03  # to the windowed floor
 GROWTH_SHARE = 0.05  # of the PSS after the first 20 navigations
+# The columns of the programs, in the order shown.
+FLOORS = ("windowed", "best", "floor")
 
 FIGURES = [
     # key, caption, unit, format
@@ -38,37 +42,86 @@ def kept_rounds(runs):
     return {k: [r[k] for r in runs[1:] if k in r] for k in keys}
 
 
-def target(key, ours, best):
+def target(key, ours, windowed, best):
     """(text, holds) of the browser's target for a figure, or None."""
     if not ours.get(key):
         return None
     med = statistics.median(ours[key])
-    if key in RATIO_FIGURES and best.get(key):
-        return f"≤ {TARGET_RATIO:.2f} × best floor", med <= TARGET_RATIO * statistics.median(best[key])
+    if key in RATIO_FIGURES and windowed.get(key):
+        return f"≤ {TARGET_RATIO:.2f} × windowed floor", med <= TARGET_RATIO * statistics.median(windowed[key])
     if key == "navigate" and best.get(key):
         return "median ≤ best floor's", med <= statistics.median(best[key])
-    if key == "idle":
-        return f"≤ {IDLE_TARGET} %", med <= IDLE_TARGET
+    if key == "idle" and best.get(key):
+        return "≤ best floor's median", med <= statistics.median(best[key])
     if key == "growth" and ours.get("growth_base"):
         return f"≤ {GROWTH_SHARE:.0%} of the PSS after 20", med <= GROWTH_SHARE * statistics.median(ours["growth_base"])
     return None
 
 
+def cell(values, unit, fmt):
+    if not values:
+        return "–"
+    m, lo, hi = summary(values)
+    return f"{fmt.format(m)} {unit} ({fmt.format(lo)} – {fmt.format(hi)})"
+
+
+def ratio(key, ours, other):
+    if not ours.get(key) or not other.get(key) or not statistics.median(other[key]):
+        return "–"
+    return f"{statistics.median(ours[key]) / statistics.median(other[key]):.2f}"
+
+
+# The table's columns after its first cells.
+FIGURE_COLUMNS = ("ours | windowed floor | best floor | floor | ours ÷ windowed | ours ÷ best | ours ÷ floor | "
+                  "target | holds |")
+
+
 def figure_row(first_cells, key, unit, fmt, kept):
-    ours, best, floor = kept["ours"], kept["best"], kept["floor"]
-    def cell(values):
-        if not values:
-            return "–"
-        m, lo, hi = summary(values)
-        return f"{fmt.format(m)} {unit} ({fmt.format(lo)} – {fmt.format(hi)})"
-    def ratio(other):
-        if not ours.get(key) or not other.get(key) or not statistics.median(other[key]):
-            return "–"
-        return f"{statistics.median(ours[key]) / statistics.median(other[key]):.2f}"
-    verdict = target(key, ours, best)
+    ours = kept["ours"]
+    verdict = target(key, ours, kept["windowed"], kept["best"])
     text, holds = verdict if verdict else ("", None)
-    return (f"| {' | '.join(first_cells)} | {cell(ours.get(key))} | {cell(best.get(key))} | {cell(floor.get(key))} | "
-            f"{ratio(best)} | {ratio(floor)} | {text} | {'' if holds is None else 'yes' if holds else 'no'} |")
+    cells = [cell(ours.get(key), unit, fmt)] + [cell(kept[name].get(key), unit, fmt) for name in FLOORS]
+    cells += [ratio(key, ours, kept[name]) for name in FLOORS]
+    cells += [text, "" if holds is None else "yes" if holds else "no"]
+    return f"| {' | '.join(first_cells)} | {' | '.join(cells)} |"
+
+
+def counted(values):
+    """How a count per run reads: the one number when every run had it."""
+    if not values:
+        return "–"
+    if min(values) == max(values):
+        return f"{values[0]} in every run"
+    return f"{min(values)}–{max(values)} (median {statistics.median(values):g})"
+
+
+def named(values):
+    """The encodings the runs read a page in: each with how many runs, where
+    they differ."""
+    if not values:
+        return "–"
+    kinds = sorted(set(values), key=values.index)
+    if len(kinds) == 1:
+        return kinds[0]
+    return ", ".join(f"{k} ({values.count(k)} runs)" for k in kinds)
+
+
+def unlabeled_lines(server, kept):
+    ours, best = kept["ours"], kept["best"]
+    body = server.resources[UNLABELED_PATH][1]
+    return ["", f"## A {UNLABELED}", "",
+            f"{len(body) // 1024} KiB of Chinese text in UTF-8 with the beacon script, served as `text/html` with no "
+            "charset, no byte order mark and no `<meta charset>`; the browser and the best floor, in the same "
+            "rounds as the rest. Ready is taken at the onload of the page's last read (a program may read it "
+            "again in another encoding), once every read the server saw has reported its onload and nothing "
+            "more has come for 1 s; no target.", "",
+            "| figure | ours | best floor | ours ÷ best | reads per run, ours | reads per run, best floor | "
+            "read as, ours | read as, best floor |",
+            "|---|---|---|---|---|---|---|---|",
+            f"| ready (launch → onload of the last read) | {cell(ours.get('ready'), 's', '{:.3f}')} | "
+            f"{cell(best.get('ready'), 's', '{:.3f}')} | {ratio('ready', ours, best)} | "
+            f"{counted(ours.get('reads', []))} | {counted(best.get('reads', []))} | "
+            f"{named(ours.get('read_as', []))} | {named(best.get('read_as', []))} |"]
 
 
 def page_size(server, path):
@@ -161,36 +214,43 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
     kept = {key: kept_rounds(runs) for key, runs in results.items()}
     lines = [f"# Benchmark results — {datetime.date.today().isoformat()}", "",
              f"Machine: {os.cpu_count()} cores, Xvfb 1280×1024×24, {gpu}. {args.rounds} rounds, the first "
-             f"discarded, runs interleaved ours / best floor / floor on each page in turn; the browser's and the best floor's idle "
-             f"in the first {args.idle_rounds} kept rounds, the browser's growth in the first {args.growth_rounds}. "
+             "discarded, runs interleaved ours / best floor / floor / windowed floor on each page in turn (on the "
+             f"{UNLABELED}, ours / best floor); the browser's and the best floor's idle in the first "
+             f"{args.idle_rounds} kept rounds, the browser's growth in the first {args.growth_rounds}. "
              f"The whole run took {took / 60:.1f} min (the build before it not counted).", "",
-             "Best floor: the bare view with the sandbox on and the DMA-BUF renderer off "
-             "(`WEBKIT_DISABLE_DMABUF_RENDERER=1`), the settings that measure best here. Floor: the bare view with "
-             "the engine's defaults. Figures are median (min – max) over the kept rounds; targets are to the best "
-             "floor.", "",
+             "Windowed floor: the best floor's view in a plain window with the chrome a browser's window has, "
+             "built before the view (`bench/windowed_floor.c`: a menu bar of five menus with 25 items, a toolbar "
+             "of ten picture buttons with tooltips, the address row with the focus in its entry, a status bar, "
+             "all with Chinese text), run with the best floor's renderer settings. Best floor: the bare view with "
+             "the sandbox on and the DMA-BUF renderer off (`WEBKIT_DISABLE_DMABUF_RENDERER=1`), the settings that "
+             "measure best here. Floor: the bare view with the engine's defaults. Figures are median (min – max) "
+             "over the kept rounds; targets are to the windowed floor, navigate's and idle's to the best floor.",
+             "",
              f"## {GENERATED}", "",
              f"{len(server.resources['/p/0'][1]) // 1024} KiB of HTML, {server.page_bytes(0) // 1024} KiB with its "
              "script and pictures, served with `Cache-Control: no-store` from 127.0.0.1.", "",
-             "| figure | ours | best floor | floor | ours ÷ best | ours ÷ floor | target | holds |",
-             "|---|---|---|---|---|---|---|---|"]
-    generated = {name: kept[(GENERATED, name)] for name in ("ours", "best", "floor")}
+             f"| figure | {FIGURE_COLUMNS}",
+             "|---|---|---|---|---|---|---|---|---|---|"]
+    generated = {name: kept[(GENERATED, name)] for name in ("ours",) + FLOORS}
     for key, caption, unit, fmt in FIGURES:
         lines.append(figure_row([caption], key, unit, fmt, generated))
     if generated["ours"].get("growth_base"):
         lines += ["", f"PSS after the first 20 navigations: ours "
                   f"{statistics.median(generated['ours']['growth_base']):.1f} MiB (median)."]
-    real = [(page, p) for page, p in pages if p is not None]
+    real = [(page, p) for page, p in pages if p is not None and page != UNLABELED]
     if real:
         lines += ["", "## Real pages", "",
                   "Served from the installed documentation with the beacon script added at the top of `<head>`.", "",
-                  "| page | figure | ours | best floor | floor | ours ÷ best | ours ÷ floor | target | holds |",
-                  "|---|---|---|---|---|---|---|---|---|"]
+                  f"| page | figure | {FIGURE_COLUMNS}",
+                  "|---|---|---|---|---|---|---|---|---|---|---|"]
         for page, p in real:
-            per = {name: kept[(page, name)] for name in ("ours", "best", "floor")}
+            per = {name: kept[(page, name)] for name in ("ours",) + FLOORS}
             for key, caption, unit, fmt in FIGURES:
                 if key in REAL_FIGURES:
                     cells = [f"{page} ({page_size(server, p)})", caption.split(" (")[0]]
                     lines.append(figure_row(cells, key, unit, fmt, per))
+    if (UNLABELED, "ours") in kept:
+        lines += unlabeled_lines(server, {name: kept[(UNLABELED, name)] for name in ("ours", "best")})
     others = [v for runs in kept.values() for v in runs.get("others", [])]
     if others:
         lines += ["", f"Other work on the machine while the runs measured (launch to the end of the run's "
@@ -204,7 +264,8 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
     if download:
         lines += [""] + download
     lines += ["", "## How it is measured", "", "```", method.split("process:\n\n", 1)[1].rstrip(), "```", "",
-              "The floors (`bench/floor.c`) are one 649×447 window holding one web view in the default context. "
+              "The floors (`bench/floor.c`) are one 649×447 window holding one web view in the default context; "
+              "the windowed floor (`bench/windowed_floor.c`) the same window with the chrome around the view. "
               "Times come from `time.monotonic()` in the driver and in the loopback server (one process, one "
               "clock); first content is the moment of the paint the engine's paint timing entry reports, "
               "taken back from the beacon's arrival by how long before it the paint was. CPU from utime + stime "

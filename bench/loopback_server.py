@@ -12,6 +12,13 @@ Every page starts with the beacon script (see real_pages), which fetches
 (r=R&n=N). The server notes time.monotonic() (CLOCK_MONOTONIC, the clock the
 driver uses too) as each beacon arrives; for /b/content, the moment of the
 paint it reports. Under /doc/ it serves the real pages of real_pages.py.
+
+/unlabeled is a page of Chinese text in UTF-8 that does not say so: served
+as "text/html" with no charset, no byte order mark and no <meta charset>. It
+has the beacon script too, and reports on its onload, as /b/encoding with
+v=NAME, the encoding it was read in (document.characterSet). The server
+counts how many times each run asked for it: a program that reads such a page
+again in another encoding asks for it twice.
 """
 
 import argparse
@@ -45,6 +52,7 @@ BIG_BLOCK = bytes(range(256)) * 4096
 DOT_SVG = b"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><circle cx='5' cy='5' r='4'/></svg>"
 PICTURES_PER_PAGE = 4
 TABLE_ROWS = 1800
+UNLABELED_PATH = "/unlabeled"
 
 
 def _lcg(seed):
@@ -143,31 +151,67 @@ def make_page(k):
     return real_pages.with_beacon(html.encode())
 
 
+def make_unlabeled_page():
+    """About 6 KB of Chinese text in UTF-8, with nothing in it that names its
+    encoding, and the beacon script."""
+    sentences = ["网页的作者并不总是写明它用的是哪一种编码。", "浏览器只好先按自己的默认编码去读，",
+                 "读错了，满屏就是看不懂的乱码。", "同一段文字，用不同的编码存下来，字节完全不同。",
+                 "简体中文的网页多半是国标码或者统一码，", "早年的网站大多用国标码，如今新写的网页几乎都用统一码。",
+                 "服务器在回应的头里可以写明字符集，页面也可以在开头用一个元素自己说明，",
+                 "两处都没有写的时候，就要靠浏览器去猜。", "猜对了，读者什么也不会察觉；",
+                 "猜错了，读者只能自己在菜单里换一种编码再看一遍。"]
+    rnd = _lcg(7)
+    paragraphs = []
+    for i in range(10):
+        paragraphs.append("<p>" + "".join(sentences[next(rnd) % len(sentences)] for _ in range(6)) + "</p>")
+    html = ("<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><title>没有写明编码的网页</title>\n"
+            "<script>addEventListener('load', function () {\n"
+            "  fetch('/b/encoding' + location.search + '&v=' + encodeURIComponent(document.characterSet),"
+            " {cache: 'no-store'});\n"
+            "});</script>\n"
+            "</head><body>\n<h1>没有写明编码的网页</h1>\n" + "\n".join(paragraphs) + "\n</body></html>\n")
+    return real_pages.with_beacon(html.encode("utf-8"))
+
+
 class Beacons:
-    """The arrival times of beacons, with a wait for one to come."""
+    """The arrival times of beacons (every time each came), with a wait for
+    one to come, and the value the last of a kind brought (v=...)."""
 
     def __init__(self):
         self._times = {}
+        self._values = {}
         self._cond = threading.Condition()
 
-    def note(self, kind, run, seq, ago=0.0):
+    def note(self, kind, run, seq, ago=0.0, value=None):
         """Notes that the event came now, or `ago` seconds before now."""
         now = time.monotonic() - ago
         with self._cond:
-            self._times.setdefault((kind, run, seq), now)
+            self._times.setdefault((kind, run, seq), []).append(now)
+            if value is not None:
+                self._values[(kind, run, seq)] = value
             self._cond.notify_all()
 
-    def wait(self, kind, run, seq, timeout):
-        """The time the beacon came, or None when it has not come in time."""
+    def wait(self, kind, run, seq, timeout, count=1):
+        """The time the beacon came (with `count`, the time it came for the
+        count-th time), or None when it has not come in time."""
         deadline = time.monotonic() + timeout
         key = (kind, run, seq)
         with self._cond:
-            while key not in self._times:
+            while len(self._times.get(key, ())) < count:
                 left = deadline - time.monotonic()
                 if left <= 0:
                     return None
                 self._cond.wait(left)
-            return self._times[key]
+            return self._times[key][count - 1]
+
+    def all(self, kind, run, seq):
+        """Every time the beacon came, in order."""
+        with self._cond:
+            return list(self._times.get((kind, run, seq), ()))
+
+    def value(self, kind, run, seq):
+        with self._cond:
+            return self._values.get((kind, run, seq))
 
 
 class LoopbackServer:
@@ -177,6 +221,7 @@ class LoopbackServer:
         self.resources = {path: ("text/html; charset=utf-8", html.encode("utf-8"))
                           for path, html in NAMED_PAGES.items()}
         self.resources["/i/dot.svg"] = ("image/svg+xml", DOT_SVG)
+        self.resources[UNLABELED_PATH] = ("text/html", make_unlabeled_page())
         for k in range(generated_pages):
             self.resources[f"/p/{k}"] = ("text/html; charset=utf-8", make_page(k))
             self.resources[f"/s/{k}.js"] = ("text/javascript", make_script(k))
@@ -202,12 +247,15 @@ class LoopbackServer:
                 if url.path.startswith("/b/"):
                     q = urllib.parse.parse_qs(url.query)
                     ago = float(q.get("ago", ["0"])[0]) / 1000.0
-                    server.beacons.note(url.path[3:], q.get("r", [""])[0], int(q.get("n", ["-1"])[0]), ago)
+                    server.beacons.note(url.path[3:], q.get("r", [""])[0], int(q.get("n", ["-1"])[0]), ago,
+                                        q.get("v", [None])[0])
                     self._send(204, "text/plain", b"")
                     return
-                if url.path.startswith("/p/") or (url.path.startswith("/doc/") and url.path.endswith(".html")):
-                    # When the page was asked for: splits a figure into the time
-                    # before the request and the time the page took.
+                if (url.path.startswith("/p/") or url.path == UNLABELED_PATH
+                        or (url.path.startswith("/doc/") and url.path.endswith(".html"))):
+                    # When the page was asked for (each time): splits a figure
+                    # into the time before the request and the time the page
+                    # took, and counts the reads of the unlabeled page.
                     q = urllib.parse.parse_qs(url.query)
                     server.beacons.note("request", q.get("r", [""])[0], int(q.get("n", ["-1"])[0]))
                 found = server.resources.get(url.path) or server.real_file(url.path)

@@ -1,11 +1,16 @@
-"""Runs the browser (vesko_shell) and two floors (bare web views) against
+"""Runs the browser (vesko_shell) and three floors (bare web views) against
 loopback pages, interleaved, and writes bench/RESULTS.md (see bench_report).
 
-The floors: one with the engine's defaults, and the best floor, the same view
+The floors: one with the engine's defaults; the best floor, the same view
 with the sandbox on (as the browser always has it) and the renderer settings
-that measure best on this machine (today: the DMA-BUF renderer off). The pages:
-a generated one and real ones (real_pages.py), all with the beacon script at
-the top of their <head>.
+that measure best on this machine (today: the DMA-BUF renderer off); and the
+windowed floor, the best floor's view in a plain window with the chrome a
+browser's window has (menu bar, toolbar, address row, status bar: see
+windowed_floor.c), with the same renderer settings. The browser's targets are
+to the windowed floor. The pages: a generated one and real ones
+(real_pages.py), all with the beacon script at the top of their <head>; and
+a page of Chinese text that does not name its encoding (the browser and the
+best floor only; see loopback_server).
 
 Run it under an X server (scripts/bench starts one Xvfb for the whole run).
 Each run starts the program with a fresh HOME, XDG folders and TMPDIR and its
@@ -30,6 +35,12 @@ Generated page only:
                 next from its onload (only a chain's first page is typed in).
                 PSS after all 200 minus PSS after the first 20, each read 1 s
                 after the last onload of its chain; the browser only
+The page that does not name its encoding, instead of the figures above:
+  ready         launch -> the onload of its last read: a program may read it
+                again in another encoding. Taken once every read the server
+                saw has reported its onload and nothing more has come for 1 s
+  reads         how many times the server was asked for the page
+  read as       the encoding of the last read (document.characterSet)
 """
 
 import argparse
@@ -57,6 +68,9 @@ GROWTH_ALL = 200
 IDLE_SECONDS = 20.0
 # The Address box's caret blinks for 10 s after the last key (GTK's default).
 IDLE_FROM = 15.0
+# How long nothing more must come before a page that may be read again is
+# taken to be done.
+SETTLE = 1.0
 
 
 # --- how a page is opened -----------------------------------------------------
@@ -159,10 +173,26 @@ class SessionBus:
         self.process.stdout.close()
 
 
+def settled_reads(beacons, run_id, seq):
+    """(onload times, request times) of a page that may be read more than
+    once, when every read asked for since the last onload has reported its
+    own and neither has come for SETTLE seconds."""
+    while True:
+        loads, requests = beacons.all("load", run_id, seq), beacons.all("request", run_id, seq)
+        if requests[-1] > loads[-1]:
+            if beacons.wait("load", run_id, seq, BEACON_TIMEOUT, count=len(loads) + 1) is None:
+                raise RuntimeError("the page, asked for again, never reported onload")
+            continue
+        quiet_from = max(loads[-1], requests[-1]) + SETTLE
+        if time.monotonic() >= quiet_from:
+            return loads, requests
+        sleep_until(quiet_from)
+
+
 def run_once(server, program, run_id, page=None, growth=False, idle=False):
-    """One launch of a program on the generated page (page None) or on a real
-    page (its address on the server); navigation, idle and growth only on the
-    generated page."""
+    """One launch of a program on the generated page (page None), on a real
+    page or on the page that does not name its encoding (their addresses on
+    the server); navigation, idle and growth only on the generated page."""
     kind, path, extra_env = program["kind"], program["path"], program.get("env", {})
     root, env = fresh_environment(extra_env)
     bus = SessionBus(env)
@@ -182,6 +212,12 @@ def run_once(server, program, run_id, page=None, growth=False, idle=False):
         t_load = server.beacons.wait("load", run_id, seq, BEACON_TIMEOUT)
         if t_load is None:
             raise RuntimeError("the first page never reported onload")
+        if page == loopback_server.UNLABELED_PATH:
+            loads, requests = settled_reads(server.beacons, run_id, seq)
+            result["ready"] = loads[-1] - t_launch
+            result["reads"] = len(requests)
+            result["read_as"] = server.beacons.value("encoding", run_id, seq) or "?"
+            return result
         result["ready"] = t_load - t_launch
         result["request"] = server.beacons.wait("request", run_id, seq, 0) - t_launch
         t_content = server.beacons.wait("content", run_id, seq, BEACON_TIMEOUT)
@@ -272,7 +308,17 @@ def programs_of(build):
         "best": {"kind": "stdin", "path": os.path.join(bench, "floor"), "args": ["--sandbox"],
                  "env": dict(BEST_RENDERER)},
         "floor": {"kind": "stdin", "path": os.path.join(bench, "floor")},
+        "windowed": {"kind": "stdin", "path": os.path.join(bench, "windowed_floor"), "env": dict(BEST_RENDERER)},
     }
+
+
+def programs_on(programs, path):
+    """The programs run on a page: on the page that does not name its
+    encoding, the browser and the best floor (what reading it costs the
+    browser, against the engine alone); on the others, all."""
+    if path == loopback_server.UNLABELED_PATH:
+        return {name: programs[name] for name in ("ours", "best")}
+    return programs
 
 
 def run_page(server, program, run_id, page, growth, idle, failures):
@@ -297,6 +343,7 @@ def main():
     parser.add_argument("--idle-rounds", type=int, default=3,
                         help="kept rounds that also measure the idle CPU of the browser and the best floor (35 s each)")
     parser.add_argument("--no-real-pages", action="store_true")
+    parser.add_argument("--no-unlabeled", action="store_true", help="leave out the page that does not name its encoding")
     parser.add_argument("--no-handlers", action="store_true")
     parser.add_argument("--no-frames", action="store_true", help="leave out the cost of the frame reports")
     parser.add_argument("--no-download", action="store_true", help="leave out the 300 MB download")
@@ -335,13 +382,15 @@ def main():
         if missing:
             sys.exit("bench: real pages missing (scripts/bench installs them): " + ", ".join(missing))
         pages += real_pages.REAL_PAGES
+    if not args.no_unlabeled:
+        pages.append((bench_report.UNLABELED, loopback_server.UNLABELED_PATH))
     server = loopback_server.LoopbackServer().start()
     print(f"bench: serving on 127.0.0.1:{server.port}", flush=True)
-    results = {(page, name): [] for page, _ in pages for name in programs}
+    results = {(page, name): [] for page, path in pages for name in programs_on(programs, path)}
     failures, not_quiet = [], []
     for rnd in range(args.rounds):
         for page, path in pages:
-            for name, program in programs.items():
+            for name, program in programs_on(programs, path).items():
                 # Growth is the browser's own target; idle is measured for the
                 # best floor too, as what the engine alone spends. Round 0 is
                 # discarded.
@@ -355,7 +404,7 @@ def main():
                 r = run_page(server, program, run_id, path, growth=extra and rnd <= args.growth_rounds,
                              idle=idle, failures=failures)
                 results[(page, name)].append(r)
-                shown = ", ".join(f"{k} {v:.3f}" for k, v in r.items())
+                shown = ", ".join(f"{k} {v:.3f}" if isinstance(v, float) else f"{k} {v}" for k, v in r.items())
                 print(f"bench: round {rnd}{' (discarded)' if rnd == 0 else ''} {page} {name}: {shown}", flush=True)
     server.stop()
     took = time.monotonic() - started
