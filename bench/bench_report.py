@@ -26,7 +26,7 @@ FIGURES = [
     ("navigate", "navigate (Return / load_uri → onload)", "ms", "{:.0f}"),
     ("memory", "memory (PSS of the tree, 1 s after ready)", "MiB", "{:.1f}"),
     ("growth", "growth (PSS after 200 navigations − after 20; ours only)", "MiB", "{:.1f}"),
-    ("idle", "idle (CPU over 20 s from 15 s after ready, % of one core; ours and best floor)", "%", "{:.2f}"),
+    ("idle", "idle (CPU over 20 s from 12 s after ready, % of one core; ours and best floor)", "%", "{:.2f}"),
 ]
 RATIO_FIGURES = ("ready", "content", "paint", "memory")
 REAL_FIGURES = ("ready", "content", "paint", "request", "memory")

@@ -41,6 +41,7 @@ HEADING = "## A 300 MB download"
 DIALOG_TITLE = "保存下载的文件"
 TIMEOUT = 120.0
 POLL = 0.002  # s between looks at the folder
+DIALOG_SETTLE = 0.3  # s from the save dialog's appearing to the first Return
 PROGRAMS = ("ours", "floor", "curl")
 
 
@@ -116,8 +117,11 @@ def ours_body(run):
     def temporary():
         return any(n.startswith(f".{NAME}.") and n.endswith(".part") for n in os.listdir(run.home))
 
-    # Return once the dialog has the focus; again should the first have come
-    # before its name field was ready.
+    # Return once the dialog has the focus and has been up for a moment: the
+    # file chooser drops a key that comes in its first moments (a Return 0.1 s
+    # after it was mapped was lost, one 0.2 s after it was taken, and each
+    # lost one cost the 5 s wait below); again should it still have been lost.
+    time.sleep(DIALOG_SETTLE)
     t0 = None
     while t0 is None:
         run_bench.xdotool("windowfocus", "--sync", dialog, check=False)

@@ -29,9 +29,10 @@ using vesko::GObjectPtr;
 constexpr int frame_count = 20;
 constexpr int warm_up_rounds = 3;
 constexpr int default_rounds = 40;
-// Longer than the module's wait for a quiet page before it collects, so
-// that no collection falls into the next timed load.
-constexpr guint pause_between_loads_ms = 600;
+// Longer than the module's wait for a quiet page before it collects (250
+// ms), with room for the collection, so that none falls into the next timed
+// load.
+constexpr guint pause_between_loads_ms = 400;
 
 void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer)
 {

@@ -149,11 +149,13 @@ def foreign_stack_users():
     return users
 
 
-def wait_for_quiet(limit, threshold=0.10, window=0.5):
+def wait_for_quiet(limit, threshold=0.10, window=0.25):
     """Waits, at most `limit` seconds, until no other work keeps the cores busy
     and no other process shares the engine's libraries: figures taken while a
-    compiler or another engine runs on the two cores mean little. Returns what
-    was still in the way, empty when the machine is quiet."""
+    compiler or another engine runs on the two cores mean little. The cores
+    are looked at over `window` seconds at a time (a quarter of a second is 50
+    ticks of two cores; every run waits at least that long). Returns what was
+    still in the way, empty when the machine is quiet."""
     deadline = time.monotonic() + limit
     while True:
         b0, t0 = machine_ticks()

@@ -23,7 +23,7 @@ process:
   first frame   launch -> two animation frames after that onload (its beacon)
   memory        PSS of the whole process tree, 1 s after ready
 Generated page only:
-  idle          CPU time of the tree over 20 s, from 15 s after ready (when
+  idle          CPU time of the tree over 20 s, from 12 s after ready (when
                 the Address box's caret has stopped blinking); the browser and
                 the best floor, whose idle is what the engine alone spends
   navigate      the second page asked for -> its onload. Ours: the address is
@@ -66,8 +66,9 @@ GROWTH_ALL = 200
 # browser spends one or two of them every ten seconds, so over 10 s one tick
 # more or less moved the figure by 0.1 %.
 IDLE_SECONDS = 20.0
-# The Address box's caret blinks for 10 s after the last key (GTK's default).
-IDLE_FROM = 15.0
+# The Address box's caret blinks for 10 s after the last key (GTK's default);
+# seen on the screen, its last blink is 10.8 s after ready.
+IDLE_FROM = 12.0
 # How long nothing more must come before a page that may be read again is
 # taken to be done.
 SETTLE = 1.0
@@ -341,7 +342,7 @@ def main():
     parser.add_argument("--growth-rounds", type=int, default=2,
                         help="kept rounds that also measure the browser's growth (half a minute each)")
     parser.add_argument("--idle-rounds", type=int, default=3,
-                        help="kept rounds that also measure the idle CPU of the browser and the best floor (35 s each)")
+                        help="kept rounds that also measure the idle CPU of the browser and the best floor (32 s each)")
     parser.add_argument("--no-real-pages", action="store_true")
     parser.add_argument("--no-unlabeled", action="store_true", help="leave out the page that does not name its encoding")
     parser.add_argument("--no-handlers", action="store_true")
