@@ -204,6 +204,42 @@ def write_section(path, heading, section):
     return "\n".join(section)
 
 
+def startup_lines(kept):
+    """The steps of start-up on the generated page, as the browser and the
+    windowed floor mark them (ms after launch, medians), each step's own
+    cost, and where each program's page was asked for at the server."""
+    def medians(runs):
+        steps = {}
+        for marks in runs.get("marks", []):
+            for step, ms in marks.items():
+                steps.setdefault(step, []).append(ms)
+        return {step: statistics.median(v) for step, v in steps.items()}
+    ours, windowed = medians(kept["ours"]), medians(kept["windowed"])
+    if not ours:
+        return []
+    lines = ["", "## Start-up, step by step (generated page)", "",
+             "The moments each program marks as it starts (`browser/startup_marks.h`, in the benchmark's build "
+             "only), in ms after launch, medians over the kept rounds; a step's cost is the time from the mark "
+             "before it. The page asked for is the request's arrival at the server.", "",
+             "| step | ours | step's cost | windowed floor | step's cost |", "|---|---|---|---|---|"]
+    rows = sorted(set(ours) | set(windowed), key=lambda s: ours.get(s, windowed.get(s, 0.0)))
+    last = {"ours": 0.0, "windowed": 0.0}
+    for step in rows:
+        cells = [step]
+        for name, table in (("ours", ours), ("windowed", windowed)):
+            if step in table:
+                cells += [f"{table[step]:.1f}", f"{table[step] - last[name]:.1f}"]
+                last[name] = table[step]
+            else:
+                cells += ["–", "–"]
+        lines.append("| " + " | ".join(cells) + " |")
+    asked = [f"{name} {statistics.median(kept[name]['request']) * 1000.0:.1f}"
+             for name in ("ours", "windowed") if kept[name].get("request")]
+    if asked:
+        lines += ["", "Page asked for at the server (ms after launch): " + ", ".join(asked) + "."]
+    return lines
+
+
 def write_report(path, results, pages, args, server, handlers, frames, download, failures, not_quiet, took,
                  method):
     try:
@@ -249,6 +285,7 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
                 if key in REAL_FIGURES:
                     cells = [f"{page} ({page_size(server, p)})", caption.split(" (")[0]]
                     lines.append(figure_row(cells, key, unit, fmt, per))
+    lines += startup_lines(generated)
     if (UNLABELED, "ours") in kept:
         lines += unlabeled_lines(server, {name: kept[(UNLABELED, name)] for name in ("ours", "best")})
     others = [v for runs in kept.values() for v in runs.get("others", [])]

@@ -190,6 +190,23 @@ def settled_reads(beacons, run_id, seq):
         sleep_until(quiet_from)
 
 
+def startup_marks(log_path, t_launch):
+    """The moments of start-up that a program built with VESKO_STARTUP_MARKS
+    wrote ("vesko-startup MICROSECONDS STEP", on the monotonic clock), in ms
+    after launch; the first of each step (a web process started later marks
+    again)."""
+    marks = {}
+    try:
+        with open(log_path, errors="replace") as f:
+            for line in f:
+                parts = line.rstrip("\n").split(" ", 2)
+                if len(parts) == 3 and parts[0] == "vesko-startup" and parts[1].isdigit():
+                    marks.setdefault(parts[2], int(parts[1]) / 1000.0 - t_launch * 1000.0)
+    except OSError:
+        pass
+    return marks
+
+
 def run_once(server, program, run_id, page=None, growth=False, idle=False):
     """One launch of a program on the generated page (page None), on a real
     page or on the page that does not name its encoding (their addresses on
@@ -288,6 +305,9 @@ def run_once(server, program, run_id, page=None, growth=False, idle=False):
         tree.end(process)
         bus.end()
         log.close()
+        marks = startup_marks(os.path.join(root, "log.txt"), t_launch)
+        if marks:
+            result["marks"] = marks
         if failed or os.environ.get("VESKO_BENCH_KEEP"):
             print(f"bench: the run's files are kept in {root}", file=sys.stderr)
         else:

@@ -114,14 +114,37 @@ static gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer d
     return G_SOURCE_REMOVE; /* end of input or an error: stop watching */
 }
 
+#ifdef VESKO_STARTUP_MARKS
+/* The same marks as the browser's (browser/startup_marks.h), at the same
+ * steps, so that the benchmark can set the two side by side. */
+static void mark(const char* step)
+{
+    fprintf(stderr, "vesko-startup %lld %s\n", (long long)g_get_monotonic_time(), step);
+}
+
+static gboolean first_draw(GtkWidget* widget, cairo_t* cr, gpointer step)
+{
+    (void)cr;
+    mark(step);
+    g_signal_handlers_disconnect_by_func(widget, (gpointer)first_draw, step);
+    return FALSE;
+}
+#define mark_first_draw(widget, step) g_signal_connect(widget, "draw", G_CALLBACK(first_draw), (gpointer)(step))
+#else
+#define mark(step) ((void)0)
+#define mark_first_draw(widget, step) ((void)0)
+#endif
+
 int main(int argc, char** argv)
 {
+    mark("main");
     if (argc != 2) {
         fprintf(stderr, "usage: windowed_floor ADDRESS   (then \"load ADDRESS\" lines on stdin)\n");
         return 2;
     }
     const char* address = argv[1];
     gtk_init(&argc, &argv);
+    mark("toolkit");
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 649, 447);
@@ -131,6 +154,7 @@ int main(int argc, char** argv)
 
     /* The chrome, top to bottom, before the view. */
     GtkWidget* menus_bar = menu_bar(accelerators);
+    mark("window: menu bar");
     GtkWidget* buttons_bar = toolbar();
 
     GtkWidget* address_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
@@ -146,9 +170,12 @@ int main(int argc, char** argv)
 
     /* The view as the best floor has it: the default context with its
      * sandbox on, set before the context's first web process starts. */
+    mark("window: toolbar and controls");
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_set_sandbox_enabled(context, TRUE);
+    mark("engine context");
     GtkWidget* view = webkit_web_view_new_with_context(context);
+    mark("window: pane");
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(column), menus_bar, FALSE, FALSE, 0);
@@ -159,10 +186,13 @@ int main(int argc, char** argv)
     gtk_container_add(GTK_CONTAINER(window), column);
 
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address);
+    mark("page asked of the engine");
+    mark_first_draw(window, "window drawn");
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(entry);
     /* As any program presents its main window: shown and given the focus. */
     gtk_window_present(GTK_WINDOW(window));
+    mark("window shown");
 
     Page page = {WEBKIT_WEB_VIEW(view), GTK_ENTRY(entry)};
     GIOChannel* input = g_io_channel_unix_new(0);
