@@ -6,7 +6,8 @@
 
 #include <glib-unix.h>
 #include <glibmm/main.h>
-#include <gtkmm/application.h>
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
 
 #include <csignal>
 #include <vector>
@@ -59,13 +60,14 @@ int run_browser(const std::string& initial_address)
     // Next, while the program has one thread; its folder goes last.
     const PrivateRun private_run;
     startup_mark("private folder");
-    // Not unique: every start is a window of its own, and no session bus is needed.
-    auto app = Gtk::Application::create("org.vesko.Browser", Gio::APPLICATION_NON_UNIQUE);
-    // Started and run by hand, never shut down: GTK's shutdown of an
-    // application writes the desktop's recent-files list back over the
-    // user's file, whatever the program did (and empties it when recent
-    // files are off). The process ends right after, with nothing left to do.
-    app->register_application();
+    // GTK is started by hand, not as a GtkApplication: every start is a
+    // window of its own, so the application would have nothing to do but
+    // register itself on the session bus before the window (about 17 ms)
+    // and, when shut down, write the desktop's recent-files list back over
+    // the user's file, whatever the program did (emptying it when recent
+    // files are off). The name in the window's class is the program's own.
+    gtk_init(nullptr, nullptr);
+    Gtk::Main::init_gtkmm_internals();
     PrivateRun::keep_recent_files_off_disk();
     startup_mark("toolkit");
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Under a window manager that draws a frame, the Main window opens 649 x 447
-# with its frame, centred on the screen. Runs on a display of its own, so that
+# with its frame, centred on the screen, its class named after the program. Runs on a display of its own, so that
 # the window manager touches no other test.
 set -euo pipefail
 shell="$1"
@@ -52,4 +52,12 @@ if [ "$outer" != "649x447+187+160" ]; then
   exit 1
 fi
 echo "ok: framed window $outer"
+
+# The window's class is the program's name, as the desktop file's
+# StartupWMClass expects of the installed program: "vesko", "Vesko".
+name="$(basename "$shell")"
+expected="WM_CLASS(STRING) = \"$name\", \"${name^}\""
+class="$(xprop -id "$win" WM_CLASS)"
+[ "$class" = "$expected" ] || { echo "the window's class is $class, not $expected"; exit 1; }
+echo "ok: $class"
 INNER
