@@ -10,6 +10,7 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <glibmm/main.h>
+#include <utility>
 
 namespace vesko {
 
@@ -115,6 +116,12 @@ void MainWindow::name_controls_for_screen_readers()
 
 void MainWindow::set_up_address_box(const std::string& initial_address)
 {
+    // The desktop's input method (or, without a framework, GTK's choice for
+    // the Chinese locale: the X input method, which reads the X compose
+    // tables as it opens, about 20 ms) is taken up at the box's first key,
+    // not while the window is first shown: until then the box has GTK's
+    // built-in one, which costs nothing to start.
+    g_object_set(m_address_box.gobj(), "im-module", "gtk-im-context-simple", nullptr);
     m_address_box.set_text(initial_address);
     m_address_box.get_style_context()->add_class("vesko-address");
     m_address_box.set_has_frame(true);
@@ -241,6 +248,9 @@ void MainWindow::on_size_changed()
 
 bool MainWindow::on_address_box_key_press(GdkEventKey* event)
 {
+    if (std::exchange(m_address_box_im_deferred, false))
+        g_object_set(m_address_box.gobj(), "im-module", nullptr, nullptr); // the desktop's, for this very key
+
     write_page_texts(); // what the page last reported comes before the key
     if (m_handlers_enabled && (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
                                event->keyval == GDK_KEY_ISO_Enter))

@@ -143,6 +143,7 @@ private:
     Toolbar m_toolbar;
     StatusBar m_status_bar;
     Gtk::Entry m_address_box;
+    bool m_address_box_im_deferred = true; // the box's input method is taken up at its first key
     Gtk::Label m_address_label;
     Gtk::Label m_email_label;
     std::unique_ptr<BrowserPane> m_pane;
