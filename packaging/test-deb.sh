@@ -53,9 +53,9 @@ expect_field Maintainer "Vesko浏览器开发组 <dev@example.com>"
 # Package names of a relation field, one a line, versions and alternatives split off.
 names() { field "$1" | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g' | sed '/^$/d'; }
 # The engine and the toolkit come from dpkg-shlibdeps; the sandbox helpers are
-# run, not linked, so they must be named explicitly.
+# run and poppler opened by name, not linked, so they must be named explicitly.
 depends="$(names Depends)"
-for dep in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 bubblewrap xdg-dbus-proxy ca-certificates; do
+for dep in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 bubblewrap xdg-dbus-proxy ca-certificates libpoppler-glib8; do
   grep -qx "$dep" <<<"$depends" || fail "Depends lacks $dep: $(field Depends)"
 done
 for font in fonts-noto-cjk fonts-noto-color-emoji; do

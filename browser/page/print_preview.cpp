@@ -1,12 +1,13 @@
 #include "browser/page/print_preview.h"
 
+#include "browser/page/poppler_library.h"
+
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/accelgroup.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/drawingarea.h>
 #include <gdkmm/screen.h>
 #include <glib/gstdio.h>
-#include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +41,9 @@ PrintPreviewWindow::PrintPreviewWindow(Gtk::Window* parent, std::string pdf_path
     property_destroy_with_parent() = true;
 
     // A file that cannot be read leaves no document; the window says so.
-    if (const GCharPtr uri{g_filename_to_uri(m_path.c_str(), nullptr, nullptr)})
-        m_document = GObjectPtr<PopplerDocument>::adopt(poppler_document_new_from_file(uri.get(), nullptr, nullptr));
+    m_poppler = poppler_library();
+    if (const GCharPtr uri{g_filename_to_uri(m_path.c_str(), nullptr, nullptr)}; uri && m_poppler)
+        m_document = GObjectPtr<PopplerDocument>::adopt(m_poppler->document_new_from_file(uri.get(), nullptr, nullptr));
 
     build_bar();
     build_page_area();
@@ -109,7 +111,7 @@ PrintPreviewWindow::~PrintPreviewWindow()
 
 int PrintPreviewWindow::page_count() const
 {
-    return m_document ? poppler_document_get_n_pages(m_document.get()) : 0;
+    return m_document ? m_poppler->document_get_n_pages(m_document.get()) : 0;
 }
 
 void PrintPreviewWindow::show_page(int index)
@@ -136,11 +138,11 @@ void PrintPreviewWindow::set_zoom(double zoom)
 void PrintPreviewWindow::resize_pages()
 {
     for (int i = 0; i < static_cast<int>(m_page_widgets.size()); ++i) {
-        const auto page = GObjectPtr<PopplerPage>::adopt(poppler_document_get_page(m_document.get(), i));
+        const auto page = GObjectPtr<PopplerPage>::adopt(m_poppler->document_get_page(m_document.get(), i));
         double w = 0;
         double h = 0;
         if (page)
-            poppler_page_get_size(page.get(), &w, &h);
+            m_poppler->page_get_size(page.get(), &w, &h);
         m_page_widgets[static_cast<std::size_t>(i)]->set_size_request(
             static_cast<int>(std::lround(w * pixels_per_point * m_zoom)),
             static_cast<int>(std::lround(h * pixels_per_point * m_zoom)));
@@ -149,20 +151,20 @@ void PrintPreviewWindow::resize_pages()
 
 bool PrintPreviewWindow::draw_page(const Cairo::RefPtr<Cairo::Context>& cr, int index)
 {
-    const auto page = GObjectPtr<PopplerPage>::adopt(poppler_document_get_page(m_document.get(), index));
+    const auto page = GObjectPtr<PopplerPage>::adopt(m_poppler->document_get_page(m_document.get(), index));
     if (!page)
         return true;
     ++m_rendered;
     const double scale = pixels_per_point * m_zoom;
     double w = 0;
     double h = 0;
-    poppler_page_get_size(page.get(), &w, &h);
+    m_poppler->page_get_size(page.get(), &w, &h);
     cr->set_source_rgb(1, 1, 1);
     cr->rectangle(0, 0, w * scale, h * scale);
     cr->fill();
     cr->save();
     cr->scale(scale, scale);
-    poppler_page_render(page.get(), cr->cobj());
+    m_poppler->page_render(page.get(), cr->cobj());
     cr->restore();
     cr->set_source_rgb(0.5, 0.5, 0.5);
     cr->set_line_width(1);

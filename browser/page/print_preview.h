@@ -17,6 +17,8 @@ typedef struct _PopplerDocument PopplerDocument;
 
 namespace vesko {
 
+struct PopplerLibrary;
+
 // Shows a printed page (a PDF made for it) page by page: page count,
 // previous and next page, zoom, Print and Close. Pages are rendered only as
 // they come into view, so long documents open at once. The PDF is a
@@ -52,6 +54,7 @@ private:
     void on_scrolled();
 
     std::string m_path;
+    const PopplerLibrary* m_poppler = nullptr; // null where it could not be opened
     GObjectPtr<PopplerDocument> m_document;
     std::function<void()> m_print_again;
     double m_zoom;
