@@ -42,10 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     (void)vesko::starts_with_byte_order_mark(bytes);
-    const bool declared = vesko::prescan_declares_encoding(bytes);
-    // Only the first 1024 bytes are looked at for a declaration.
-    if (bytes.size() > 1024 && vesko::prescan_declares_encoding(bytes.substr(0, 1024)) != declared)
-        fail("a declaration past the first 1024 bytes counted", bytes, "");
+    const std::optional<std::string> declared = vesko::prescan_declared_encoding(bytes);
+    // Only the first 1024 bytes are looked at for a declaration, and what is
+    // found is a label in lower case, never empty.
+    if (bytes.size() > 1024 && vesko::prescan_declared_encoding(bytes.substr(0, 1024)) != declared)
+        fail("a declaration past the first 1024 bytes counted", bytes, declared.value_or(""));
+    if (declared && (declared->empty() || std::any_of(declared->begin(), declared->end(),
+                                                      [](char c) { return c >= 'A' && c <= 'Z'; })))
+        fail("a declared label empty or not in lower case", bytes, *declared);
+    (void)vesko::menu_encoding(declared.value_or(std::string(bytes.substr(0, 64))));
 
     const std::optional<std::string> answer = vesko::detect_page_encoding(bytes, complete);
     const bool non_ascii =

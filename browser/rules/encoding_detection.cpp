@@ -81,8 +81,9 @@ bool next_attribute(std::string_view text, std::size_t& at, std::string& name, s
     return true;
 }
 
-// Whether a Content-Type's value names a charset ("text/html; charset=gbk").
-bool content_names_charset(std::string_view content)
+// The charset a Content-Type's value names ("text/html; charset=gbk"), if
+// any, as the prescan reads it: up to a quote, a space or a semicolon.
+std::string charset_in_content(std::string_view content)
 {
     for (std::size_t at = content.find("charset"); at != std::string_view::npos;
          at = content.find("charset", at + 1)) {
@@ -94,31 +95,33 @@ bool content_names_charset(std::string_view content)
         ++i;
         while (i < content.size() && is_ascii_space(static_cast<unsigned char>(content[i])))
             ++i;
-        if (i < content.size() && content[i] != ';' && content[i] != '"' && content[i] != '\'')
-            return true;
-        if (i + 1 < content.size() && (content[i] == '"' || content[i] == '\'') && content[i + 1] != content[i])
-            return true;
+        const char quote = i < content.size() && (content[i] == '"' || content[i] == '\'') ? content[i++] : '\0';
+        std::string label;
+        while (i < content.size() && content[i] != quote && content[i] != ';' &&
+               (quote || !is_ascii_space(static_cast<unsigned char>(content[i]))))
+            label += content[i++];
+        return label;
     }
-    return false;
+    return {};
 }
 
-// Whether the <meta> tag whose attributes start at `at` declares an encoding.
-bool meta_declares_encoding(std::string_view text, std::size_t& at)
+// The encoding the <meta> tag whose attributes start at `at` declares, if any.
+std::string meta_declared_encoding(std::string_view text, std::size_t& at)
 {
     bool pragma = false;
-    bool content_charset = false;
-    bool charset = false;
+    std::string content_charset;
+    std::string charset;
     std::string name;
     std::string value;
     while (next_attribute(text, at, name, value)) {
         if (name == "http-equiv" && value == "content-type")
             pragma = true;
-        else if (name == "content" && content_names_charset(value))
-            content_charset = true;
-        else if (name == "charset" && !value.empty())
-            charset = true;
+        else if (name == "content" && content_charset.empty())
+            content_charset = charset_in_content(value);
+        else if (name == "charset" && charset.empty())
+            charset = value;
     }
-    return charset || (pragma && content_charset);
+    return !charset.empty() ? charset : pragma ? content_charset : std::string();
 }
 
 // The shape of the bytes read as GB18030, without decoding them.
@@ -256,7 +259,7 @@ bool starts_with_byte_order_mark(std::string_view bytes)
     return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE");
 }
 
-bool prescan_declares_encoding(std::string_view bytes)
+std::optional<std::string> prescan_declared_encoding(std::string_view bytes)
 {
     const std::string_view text = bytes.substr(0, prescan_length);
     std::size_t at = 0;
@@ -268,15 +271,15 @@ bool prescan_declares_encoding(std::string_view bytes)
         if (text.substr(at).starts_with("<!--")) {
             const std::size_t end = text.find("-->", at + 2);
             if (end == std::string_view::npos)
-                return false;
+                return std::nullopt;
             at = end + 3;
             continue;
         }
         if (starts_with_nocase(text, at, "<meta") && at + 5 < text.size() &&
             (is_ascii_space(static_cast<unsigned char>(text[at + 5])) || text[at + 5] == '/')) {
             at += 5;
-            if (meta_declares_encoding(text, at))
-                return true;
+            if (std::string label = meta_declared_encoding(text, at); !label.empty())
+                return label;
             continue;
         }
         const bool letter_follows =
@@ -298,13 +301,38 @@ bool prescan_declares_encoding(std::string_view bytes)
         if (at + 1 < text.size() && (text[at + 1] == '!' || text[at + 1] == '/' || text[at + 1] == '?')) {
             const std::size_t end = text.find('>', at + 1);
             if (end == std::string_view::npos)
-                return false;
+                return std::nullopt;
             at = end + 1;
             continue;
         }
         ++at;
     }
-    return false;
+    return std::nullopt;
+}
+
+std::string menu_encoding(std::string_view label)
+{
+    static const std::map<std::string, std::string, std::less<>> labels = {
+        {"utf-8", "UTF-8"},          {"utf8", "UTF-8"},          {"unicode-1-1-utf-8", "UTF-8"},
+        {"gb18030", "GB18030"},      {"gbk", "GB18030"},         {"gb2312", "GB18030"},
+        {"x-gbk", "GB18030"},        {"chinese", "GB18030"},     {"csgb2312", "GB18030"},
+        {"gb_2312", "GB18030"},      {"gb_2312-80", "GB18030"},  {"iso-ir-58", "GB18030"},
+        {"big5", "Big5"},            {"big5-hkscs", "Big5"},     {"cn-big5", "Big5"},
+        {"csbig5", "Big5"},          {"x-x-big5", "Big5"},       {"shift_jis", "Shift_JIS"},
+        {"shift-jis", "Shift_JIS"},  {"sjis", "Shift_JIS"},      {"x-sjis", "Shift_JIS"},
+        {"ms_kanji", "Shift_JIS"},   {"csshiftjis", "Shift_JIS"}, {"windows-31j", "Shift_JIS"},
+        {"euc-kr", "EUC-KR"},        {"cseuckr", "EUC-KR"},      {"korean", "EUC-KR"},
+        {"ks_c_5601-1987", "EUC-KR"}, {"windows-949", "EUC-KR"}, {"windows-1252", "windows-1252"},
+        {"iso-8859-1", "windows-1252"}, {"latin1", "windows-1252"}, {"l1", "windows-1252"},
+        {"us-ascii", "windows-1252"}, {"ascii", "windows-1252"}, {"cp1252", "windows-1252"},
+        {"x-cp1252", "windows-1252"}, {"iso_8859-1", "windows-1252"}, {"cp819", "windows-1252"},
+    };
+    std::string key;
+    for (char c : label)
+        if (!is_ascii_space(static_cast<unsigned char>(c)))
+            key += static_cast<char>(lower(static_cast<unsigned char>(c)));
+    const auto it = labels.find(key);
+    return it == labels.end() ? std::string() : it->second;
 }
 
 std::optional<std::string> detect_page_encoding(std::string_view bytes, bool complete)

@@ -13,10 +13,11 @@ namespace vesko {
 // A byte-order mark (UTF-8, UTF-16 either way) at the start.
 bool starts_with_byte_order_mark(std::string_view bytes);
 
-// Whether the first 1024 bytes of an HTML document declare its encoding with
+// The encoding the first 1024 bytes of an HTML document declare with
 // <meta charset=…> or <meta http-equiv="Content-Type" content="…charset=…">,
-// as the HTML prescan finds them (comments and other tags are stepped over).
-bool prescan_declares_encoding(std::string_view bytes);
+// as the HTML prescan finds it (comments and other tags are stepped over):
+// its label as written, in lower case.
+std::optional<std::string> prescan_declared_encoding(std::string_view bytes);
 
 // The encoding the bytes of a page that declares none are in, by the engine's
 // name for it:
@@ -49,5 +50,11 @@ inline constexpr std::array<EncodingChoice, 7> encoding_choices{{
     {"韩文 (EUC-KR)", "EUC-KR"},
     {"西欧 (Windows-1252)", "windows-1252"},
 }};
+
+// Which of the choices above an encoding's label ("gb2312", "UTF-8",
+// "latin1") is read as: GBK and GB2312 as GB18030, which reads them alike,
+// Latin-1 and ASCII as windows-1252, as browsers read them; "" for one that
+// is none of them.
+std::string menu_encoding(std::string_view label);
 
 } // namespace vesko

@@ -42,37 +42,29 @@ std::optional<std::string> local_file_bytes(const std::string& uri)
     return std::string(contents.get(), length);
 }
 
-// A document from the network whose answer names no charset, of a type the
-// engine reads as text.
-bool unlabeled_network_page(WebKitURIResponse* response)
+// The charset the answer's Content-Type names; "" where it names none.
+std::string declared_charset(WebKitURIResponse* response)
+{
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (!headers)
+        return {};
+    GHashTable* parameters = nullptr;
+    soup_message_headers_get_content_type(headers, &parameters);
+    std::string charset = parameters ? to_string(static_cast<const char*>(g_hash_table_lookup(parameters, "charset")))
+                                     : std::string();
+    if (parameters)
+        g_hash_table_destroy(parameters);
+    return charset;
+}
+
+// A document from the network, of a type the engine reads as text.
+bool network_text(WebKitURIResponse* response)
 {
     const std::string uri = to_string(webkit_uri_response_get_uri(response));
     if (!g_str_has_prefix(uri.c_str(), "http:") && !g_str_has_prefix(uri.c_str(), "https:"))
         return false;
     const char* mime = webkit_uri_response_get_mime_type(response);
-    if (g_strcmp0(mime, "text/html") != 0 && g_strcmp0(mime, "text/plain") != 0)
-        return false;
-    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    if (!headers)
-        return true;
-    GHashTable* parameters = nullptr;
-    soup_message_headers_get_content_type(headers, &parameters);
-    const bool labeled = parameters && g_hash_table_lookup(parameters, "charset");
-    if (parameters)
-        g_hash_table_destroy(parameters);
-    return !labeled;
-}
-
-std::string menu_name(std::string name)
-{
-    for (char& c : name)
-        c = static_cast<char>(g_ascii_toupper(c));
-    if (name == "GBK" || name == "GB2312" || name == "GB18030")
-        return gb18030;
-    for (const EncodingChoice& choice : encoding_choices)
-        if (g_ascii_strcasecmp(choice.encoding, name.c_str()) == 0 && *choice.encoding)
-            return choice.encoding;
-    return name;
+    return g_strcmp0(mime, "text/html") == 0 || g_strcmp0(mime, "text/plain") == 0;
 }
 
 } // namespace
@@ -126,22 +118,29 @@ void PageEncoding::response(WebKitURIResponse* response)
     if (uri != m_address)
         m_user_choice.clear(); // the choice was for the page before
     m_address = uri;
+    // What the page is read in, as far as it is known before its bytes: a
+    // charset its answer names holds over any other.
+    const std::string declared = declared_charset(response);
     if (std::exchange(m_reading_asked, false)) {
         set_default(m_next_reading); // and no third reading
+        m_in_use = declared.empty() ? m_next_reading : menu_encoding(declared);
         return;
     }
     if (!m_user_choice.empty()) {
         set_default(m_user_choice);
+        m_in_use = m_user_choice;
         return;
     }
     if (const std::optional<std::string> bytes = local_file_bytes(uri)) {
         set_default(std::string(unlabeled_page_encoding(*bytes)));
+        m_in_use = menu_encoding(prescan_declared_encoding(*bytes).value_or(std::string(unlabeled_page_encoding(*bytes))));
         return;
     }
     const auto found = m_found.find(uri);
     m_used = found == m_found.end() ? gb18030 : found->second;
     set_default(m_used);
-    m_undecided = unlabeled_network_page(response) && uri != m_posted_address;
+    m_in_use = declared.empty() ? m_used : menu_encoding(declared);
+    m_undecided = declared.empty() && network_text(response) && uri != m_posted_address;
 }
 
 void PageEncoding::committed()
@@ -159,6 +158,7 @@ void PageEncoding::finished(std::function<void()> finish)
         m_address = uri;
         m_user_choice.clear();
         m_undecided = false;
+        m_in_use.clear(); // as it was left: not known here
     }
     m_held_finish = std::move(finish);
     if (m_undecided)
@@ -179,10 +179,8 @@ bool PageEncoding::may_read_again() const
 
 void PageEncoding::release_finish()
 {
-    if (std::function<void()> finish = std::exchange(m_held_finish, nullptr)) {
-        learn_encoding_in_use();
+    if (std::function<void()> finish = std::exchange(m_held_finish, nullptr))
         finish();
-    }
 }
 
 void PageEncoding::inquire(bool complete)
@@ -223,10 +221,16 @@ void PageEncoding::inquire(bool complete)
 void PageEncoding::judge(std::string_view bytes, bool complete)
 {
     std::optional<std::string> encoding;
-    if (!starts_with_byte_order_mark(bytes) && !prescan_declares_encoding(bytes))
-        encoding = detect_page_encoding(bytes, complete);
-    else
+    const std::optional<std::string> declared = prescan_declared_encoding(bytes);
+    if (starts_with_byte_order_mark(bytes)) {
+        m_in_use = bytes.starts_with("\xEF\xBB\xBF") ? "UTF-8" : ""; // UTF-16 is none of the menu's
         complete = true; // the page says what it is in: nothing to judge
+    } else if (declared) {
+        m_in_use = menu_encoding(*declared);
+        complete = true;
+    } else {
+        encoding = detect_page_encoding(bytes, complete);
+    }
     if (!encoding) {
         if (complete) {
             m_undecided = false;
@@ -295,24 +299,6 @@ void PageEncoding::choose(const std::string& encoding)
         return;
     }
     read_again(encoding, posted);
-}
-
-void PageEncoding::learn_encoding_in_use()
-{
-    webkit_web_view_evaluate_javascript(
-        m_view, "document.characterSet", -1, "vesko-page-encoding", nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Inquiry> inquiry(static_cast<Inquiry*>(data));
-            GObjectPtr<JSCValue> value = GObjectPtr<JSCValue>::adopt(
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
-            PageEncoding* self = inquiry->owner();
-            if (!self || !value || !jsc_value_is_string(value.get()))
-                return;
-            GCharOut name;
-            *name.out() = jsc_value_to_string(value.get());
-            self->m_in_use = menu_name(to_string(name.get()));
-        },
-        new Inquiry{m_alive, m_serial, true});
 }
 
 } // namespace vesko

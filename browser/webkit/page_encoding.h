@@ -61,8 +61,8 @@ public:
     bool automatic() const { return m_user_choice.empty(); }
     // Empty once the pane has gone: for what may outlive it, such as a menu.
     std::weak_ptr<PageEncoding*> token() const { return m_alive; }
-    // The encoding the page shown is read in, by the engine's name for it
-    // (GBK and GB2312 as GB18030, which reads them alike); "" until known.
+    // Which of the menu's encodings the page shown is read in (GBK and GB2312
+    // as GB18030, which reads them alike); "" where none or not known.
     std::string in_use() const { return m_in_use; }
 
 private:
@@ -72,7 +72,6 @@ private:
     void judge(std::string_view bytes, bool complete);
     void read_again(const std::string& encoding, bool resend);
     void release_finish();
-    void learn_encoding_in_use();
     void set_default(const std::string& encoding);
 
     WebKitWebView* m_view;

@@ -85,28 +85,39 @@ TEST(PageEncodingDetection, ThePrescanFindsDeclarationsInTheFirst1024Bytes)
 {
     struct Case {
         std::string head;
-        bool declared;
+        std::optional<std::string> declared;
     };
     const Case cases[] = {
-        {"<meta charset=utf-8>", true},
-        {"<META CHARSET='gbk'>", true},
-        {"<meta name=x charset=\"big5\"/>", true},
-        {"<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">", true},
-        {"<meta content='text/html;charset=gbk' http-equiv='content-type'>", true},
-        {"<meta http-equiv=content-type content=text/html>", false},
-        {"<meta content=\"text/html; charset=gbk\">", false}, // no http-equiv
-        {"<meta charset=>", false},
-        {"<!-- <meta charset=utf-8> -->", false},
-        {"<div title='<meta charset=utf-8>'>", false},
-        {"<metadata charset=utf-8>", false},
-        {"<title>无</title>", false},
-        {std::string(1020, ' ') + "<meta charset=utf-8>", false}, // past the first 1024 bytes
-        {"<meta charset", false},
-        {"<!--", false},
-        {"<meta http-equiv='content-type' content='charset=\"\"'>", false},
+        {"<meta charset=utf-8>", "utf-8"},
+        {"<META CHARSET='GBK'>", "gbk"},
+        {"<meta name=x charset=\"big5\"/>", "big5"},
+        {"<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">", "gb2312"},
+        {"<meta content='text/html;charset=\"shift_jis\"' http-equiv='content-type'>", "shift_jis"},
+        {"<meta http-equiv=content-type content=text/html>", std::nullopt},
+        {"<meta content=\"text/html; charset=gbk\">", std::nullopt}, // no http-equiv
+        {"<meta charset=>", std::nullopt},
+        {"<!-- <meta charset=utf-8> -->", std::nullopt},
+        {"<div title='<meta charset=utf-8>'>", std::nullopt},
+        {"<metadata charset=utf-8>", std::nullopt},
+        {"<title>无</title>", std::nullopt},
+        {std::string(1020, ' ') + "<meta charset=utf-8>", std::nullopt}, // past the first 1024 bytes
+        {"<meta charset", std::nullopt},
+        {"<!--", std::nullopt},
+        {"<meta http-equiv='content-type' content='charset=\"\"'>", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(prescan_declares_encoding("<html><head>" + c.head + "</head>"), c.declared) << c.head;
+        EXPECT_EQ(prescan_declared_encoding("<html><head>" + c.head + "</head>"), c.declared) << c.head;
+}
+
+TEST(PageEncodingDetection, LabelsAreReadAsTheMenusEncodings)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"UTF-8", "UTF-8"},        {"utf8", "UTF-8"},         {"gb2312", "GB18030"}, {" GBK ", "GB18030"},
+        {"big5", "Big5"},          {"x-sjis", "Shift_JIS"},   {"euc-kr", "EUC-KR"},  {"iso-8859-1", "windows-1252"},
+        {"us-ascii", "windows-1252"}, {"koi8-r", ""},         {"", ""},
+    };
+    for (const auto& [label, encoding] : cases)
+        EXPECT_EQ(menu_encoding(label), encoding) << label;
 }
 
 TEST(PageEncodingDetection, ByteOrderMarks)
