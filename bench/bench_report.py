@@ -254,8 +254,9 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
              f"{UNLABELED}, ours / best floor); the browser's and the best floor's idle in the first "
              f"{args.idle_rounds} kept rounds, the browser's growth in the first {args.growth_rounds}. "
              f"The whole run took {took / 60:.1f} min (the build before it not counted).", "",
-             "Windowed floor: the best floor's view in a plain window with the chrome a browser's window has, "
-             "built before the view (`bench/windowed_floor.c`: a menu bar of five menus with 25 items, a toolbar "
+             "Windowed floor: the best floor's view in a plain gtkmm window, as the browser's is, with the chrome "
+             "a browser's window has, "
+             "built before the view (`bench/windowed_floor.cpp`: a menu bar of five menus with 25 items, a toolbar "
              "of ten picture buttons with tooltips, the address row with the focus in its entry, a status bar, "
              "all with Chinese text), run with the best floor's renderer settings. Best floor: the bare view with "
              "the sandbox on and the DMA-BUF renderer off (`WEBKIT_DISABLE_DMABUF_RENDERER=1`), the settings that "
@@ -302,7 +303,7 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
         lines += [""] + download
     lines += ["", "## How it is measured", "", "```", method.split("process:\n\n", 1)[1].rstrip(), "```", "",
               "The floors (`bench/floor.c`) are one 649×447 window holding one web view in the default context; "
-              "the windowed floor (`bench/windowed_floor.c`) the same window with the chrome around the view. "
+              "the windowed floor (`bench/windowed_floor.cpp`) the same window with the chrome around the view. "
               "Times come from `time.monotonic()` in the driver and in the loopback server (one process, one "
               "clock); first content is the moment of the paint the engine's paint timing entry reports, "
               "taken back from the beacon's arrival by how long before it the paint was. CPU from utime + stime "

@@ -4,9 +4,10 @@ loopback pages, interleaved, and writes bench/RESULTS.md (see bench_report).
 The floors: one with the engine's defaults; the best floor, the same view
 with the sandbox on (as the browser always has it) and the renderer settings
 that measure best on this machine (today: the DMA-BUF renderer off); and the
-windowed floor, the best floor's view in a plain window with the chrome a
-browser's window has (menu bar, toolbar, address row, status bar: see
-windowed_floor.c), with the same renderer settings. The browser's targets are
+windowed floor, the best floor's view in a plain gtkmm window (as the
+browser's is) with the chrome a browser's window has (menu bar, toolbar,
+address row, status bar: see windowed_floor.cpp), with the same renderer
+settings. The browser's targets are
 to the windowed floor. The pages: a generated one and real ones
 (real_pages.py), all with the beacon script at the top of their <head>; and
 a page of Chinese text that does not name its encoding (the browser and the
