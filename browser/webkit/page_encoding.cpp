@@ -114,6 +114,7 @@ void PageEncoding::response(WebKitURIResponse* response)
     ++m_serial; // whatever was asked about the page before is of no use now
     m_undecided = false;
     m_held_finish = nullptr;
+    m_stopped_reading = false; // its end, if it was to come, has come by now
     m_in_use.clear();
     if (uri != m_address)
         m_user_choice.clear(); // the choice was for the page before
@@ -165,6 +166,12 @@ void PageEncoding::finished(std::function<void()> finish)
         inquire(true);
     else
         release_finish();
+}
+
+void PageEncoding::failed()
+{
+    // Stopped, or failed: what has come is no page to read again.
+    m_undecided = false;
 }
 
 bool PageEncoding::take_stopped_reading()

@@ -47,6 +47,8 @@ public:
     // page's bytes have been judged; never, when the page is being read again
     // (that reading finishes in its place).
     void finished(std::function<void()> finish);
+    // The load failed or was stopped (Stop): it is not read again.
+    void failed();
     // The engine ends a reading stopped for the next one as it ends any load:
     // true once for that end, which is not the page's.
     bool take_stopped_reading();

@@ -121,6 +121,7 @@ gboolean WebKitBrowserPane::on_load_failed(WebKitWebView*, WebKitLoadEvent, gcha
 
 bool WebKitBrowserPane::load_failed(const std::string& address, const GError* error)
 {
+    m_encoding->failed();
     // The engine's listing of a folder, refused for the pane's own.
     if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
         show_folder_listing(address)) {

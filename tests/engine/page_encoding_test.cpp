@@ -170,6 +170,27 @@ TEST_F(PageEncodingTest, APageWhoseFirstBytesTellIsReadAgainBeforeItsEndAsOnePag
     EXPECT_EQ(probe::history_lengths(*pane).back, 0u);
 }
 
+TEST_F(PageEncodingTest, AnUnlabeledPageStoppedBeforeItsBytesTellIsNotReadAgain)
+{
+    test::StreamingServer streaming;
+    streaming.add("/stopped", "text/html", std::nullopt);
+    std::string first = "<html><head><title>stopped</title></head><body>";
+    while (first.size() < 3 * 1024)
+        first += "<p>Nothing but ASCII in the first three kilobytes of this page.</p>";
+    const int completed = recorder->completed;
+    pane->set_url(streaming.url("/stopped"));
+    ASSERT_TRUE(test::wait_until([&] { return streaming.requested("/stopped"); }));
+    // Too little beyond ASCII to tell from the first bytes; the whole would
+    // tell Big5.
+    streaming.send("/stopped", first + "<p>" + in(traditional_prose, "BIG5"));
+    test::run_loop_for(std::chrono::milliseconds(300));
+    pane->exec(static_cast<int>(BrowserCommand::Stop));
+    ASSERT_TRUE(test::wait_until([&] { return recorder->completed > completed && !probe::is_loading(*pane); }));
+    test::run_loop_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(streaming.request_count("/stopped"), 1);
+    EXPECT_EQ(recorder->completed, completed + 1);
+}
+
 TEST_F(PageEncodingTest, APostedFormsUnlabeledAnswerIsPostedAgainOnlyWhenTheUserSaysSo)
 {
     server.add_page("/form", "<title>表单</title><form method='post' action='/answer'>"
