@@ -85,6 +85,7 @@ void add_encoding_menu(WebKitContextMenu* menu, PageEncoding& encoding)
     }
     webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
     webkit_context_menu_append(menu, webkit_context_menu_item_new_with_submenu("编码", submenu));
+    g_object_unref(submenu); // the item holds it now
 }
 
 void keep_chinese_items(WebKitContextMenu* menu)
