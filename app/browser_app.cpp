@@ -62,7 +62,7 @@ int run_browser(const std::string& initial_address)
     startup_mark("private folder");
     // GTK is started by hand, not as a GtkApplication: every start is a
     // window of its own, so the application would have nothing to do but
-    // register itself on the session bus before the window (about 17 ms)
+    // register itself on the session bus before the window (3 to 16 ms)
     // and, when shut down, write the desktop's recent-files list back over
     // the user's file, whatever the program did (emptying it when recent
     // files are off). The name in the window's class is the program's own.
