@@ -133,8 +133,9 @@ void PageEncoding::response(WebKitURIResponse* response)
         return;
     }
     if (const std::optional<std::string> bytes = local_file_bytes(uri)) {
-        set_default(std::string(unlabeled_page_encoding(*bytes)));
-        m_in_use = menu_encoding(prescan_declared_encoding(*bytes).value_or(std::string(unlabeled_page_encoding(*bytes))));
+        const std::string encoding(unlabeled_page_encoding(*bytes));
+        set_default(encoding);
+        m_in_use = menu_encoding(prescan_declared_encoding(*bytes).value_or(encoding));
         return;
     }
     const auto found = m_found.find(uri);
@@ -264,6 +265,11 @@ void PageEncoding::read_again(const std::string& encoding, bool resend)
 {
     m_reading_asked = true;
     m_next_reading = encoding;
+    reload(resend);
+}
+
+void PageEncoding::reload(bool resend)
+{
     // The reading under way, if any, is stopped by the next one; that, not
     // this, is the page's for the window.
     m_stopped_reading = webkit_web_view_is_loading(m_view) && !m_held_finish;
@@ -300,9 +306,7 @@ void PageEncoding::choose(const std::string& encoding)
         // Back to the rule: the page is read as a new one would be.
         m_found.erase(m_address);
         m_reading_asked = false;
-        m_stopped_reading = webkit_web_view_is_loading(m_view) && !m_held_finish;
-        m_held_finish = nullptr;
-        m_reload(posted);
+        reload(posted);
         return;
     }
     read_again(encoding, posted);

@@ -73,6 +73,8 @@ private:
     void inquire(bool complete);
     void judge(std::string_view bytes, bool complete);
     void read_again(const std::string& encoding, bool resend);
+    // Reads the page again, the reading under way (if any) not the window's.
+    void reload(bool resend);
     void release_finish();
     void set_default(const std::string& encoding);
 
