@@ -2,6 +2,7 @@
 
 #include "browser/rules/text_encoding.h"
 
+#include <glib.h>
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace vesko {
 
@@ -25,23 +27,11 @@ constexpr std::size_t enough_non_ascii = 512;
 
 bool is_ascii_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
-bool starts_with_nocase(std::string_view text, std::size_t at, std::string_view prefix)
-{
-    if (text.size() - at < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(static_cast<unsigned char>(text[at + i])) != static_cast<unsigned char>(prefix[i]))
-            return false;
-    return true;
-}
-
 std::string lowered(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
-        c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+        c = g_ascii_tolower(c);
     return out;
 }
 
@@ -59,7 +49,7 @@ bool next_attribute(std::string_view text, std::size_t& at, std::string& name, s
         const auto c = static_cast<unsigned char>(text[at]);
         if ((c == '=' && !name.empty()) || is_ascii_space(c) || c == '/' || c == '>')
             break;
-        name += static_cast<char>(lower(c));
+        name += g_ascii_tolower(static_cast<char>(c));
         ++at;
     }
     while (at < text.size() && is_ascii_space(static_cast<unsigned char>(text[at])))
@@ -77,7 +67,7 @@ bool next_attribute(std::string_view text, std::size_t& at, std::string& name, s
         return true;
     }
     while (at < text.size() && !is_ascii_space(static_cast<unsigned char>(text[at])) && text[at] != '>')
-        value += static_cast<char>(lower(static_cast<unsigned char>(text[at++])));
+        value += g_ascii_tolower(text[at++]);
     return true;
 }
 
@@ -222,34 +212,21 @@ std::map<std::string, int> detector_confidences(std::string_view text)
 
 // The engine's name for an encoding ICU's detector may answer, or "" for
 // those a page is not read in (UTF-16 and UTF-32 without a mark, EBCDIC,
-// the ISO-2022 forms).
+// the ISO-2022 forms). ICU names them as the engine does, but for the two
+// Latin sets that browsers read as their Windows supersets.
 std::string engine_name(const std::string& detected)
 {
-    static const std::map<std::string, std::string> names = {
-        {"Big5", "Big5"},
-        {"Shift_JIS", "Shift_JIS"},
-        {"EUC-JP", "EUC-JP"},
-        {"EUC-KR", "EUC-KR"},
-        {"GB18030", "GB18030"},
-        {"ISO-8859-1", "windows-1252"},
-        {"ISO-8859-2", "ISO-8859-2"},
-        {"ISO-8859-5", "ISO-8859-5"},
-        {"ISO-8859-6", "ISO-8859-6"},
-        {"ISO-8859-7", "ISO-8859-7"},
-        {"ISO-8859-8", "ISO-8859-8"},
-        {"ISO-8859-8-I", "ISO-8859-8-I"},
-        {"ISO-8859-9", "windows-1254"},
-        {"KOI8-R", "KOI8-R"},
-        {"windows-1250", "windows-1250"},
-        {"windows-1251", "windows-1251"},
-        {"windows-1252", "windows-1252"},
-        {"windows-1253", "windows-1253"},
-        {"windows-1254", "windows-1254"},
-        {"windows-1255", "windows-1255"},
-        {"windows-1256", "windows-1256"},
+    static const std::set<std::string, std::less<>> read = {
+        "Big5",       "Shift_JIS",  "EUC-JP",       "EUC-KR",       "GB18030",      "ISO-8859-2",
+        "ISO-8859-5", "ISO-8859-6", "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-8-I", "KOI8-R",
+        "windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1255",
+        "windows-1256",
     };
-    const auto it = names.find(detected);
-    return it == names.end() ? std::string() : it->second;
+    if (detected == "ISO-8859-1")
+        return "windows-1252";
+    if (detected == "ISO-8859-9")
+        return "windows-1254";
+    return read.count(detected) ? detected : std::string();
 }
 
 } // namespace
@@ -275,17 +252,15 @@ std::optional<std::string> prescan_declared_encoding(std::string_view bytes)
             at = end + 3;
             continue;
         }
-        if (starts_with_nocase(text, at, "<meta") && at + 5 < text.size() &&
+        if (at + 5 < text.size() && g_ascii_strncasecmp(text.data() + at, "<meta", 5) == 0 &&
             (is_ascii_space(static_cast<unsigned char>(text[at + 5])) || text[at + 5] == '/')) {
             at += 5;
             if (std::string label = meta_declared_encoding(text, at); !label.empty())
                 return label;
             continue;
         }
-        const bool letter_follows =
-            at + 1 < text.size() && ((text[at + 1] | 0x20) >= 'a' && (text[at + 1] | 0x20) <= 'z');
-        const bool end_tag = at + 2 < text.size() && text[at + 1] == '/' && ((text[at + 2] | 0x20) >= 'a' &&
-                                                                              (text[at + 2] | 0x20) <= 'z');
+        const bool letter_follows = at + 1 < text.size() && g_ascii_isalpha(text[at + 1]);
+        const bool end_tag = at + 2 < text.size() && text[at + 1] == '/' && g_ascii_isalpha(text[at + 2]);
         if (letter_follows || end_tag) {
             // Another tag: its attributes are stepped over, quotes and all.
             at += end_tag ? 2 : 1;
@@ -330,7 +305,7 @@ std::string menu_encoding(std::string_view label)
     std::string key;
     for (char c : label)
         if (!is_ascii_space(static_cast<unsigned char>(c)))
-            key += static_cast<char>(lower(static_cast<unsigned char>(c)));
+            key += g_ascii_tolower(c);
     const auto it = labels.find(key);
     return it == labels.end() ? std::string() : it->second;
 }
