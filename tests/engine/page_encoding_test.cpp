@@ -22,6 +22,17 @@ protected:
     {
         return Glib::ustring(probe::evaluate(*pane, "document.characterSet").value_or("")).uppercase();
     }
+    // The caption was told only the page's own title, or its address while
+    // it had none: never the title as a wrong encoding read it.
+    void expect_titles_since(std::size_t first_event, const std::string& title, const std::string& address)
+    {
+        for (std::size_t i = first_event; i < recorder->events.size(); ++i) {
+            const std::string& e = recorder->events[i];
+            if (e.rfind("title ", 0) == 0) {
+                EXPECT_TRUE(e == "title " + title || e == "title " + address) << e;
+            }
+        }
+    }
 };
 
 std::string in(const std::string& utf8, const char* encoding) { return Glib::convert(utf8, encoding, "UTF-8"); }
@@ -128,11 +139,9 @@ TEST_F(PageEncodingTest, AnUnlabeledPageIsReadInWhatItsBytesSayAsOnePage)
         // One page for the window: complete once, its title never garbled,
         // one entry in the history.
         EXPECT_EQ(recorder->completed, completed + 1) << c.name;
-        for (std::size_t i = first_event; i < recorder->events.size(); ++i) {
-            const std::string& e = recorder->events[i];
-            if (e.rfind("title ", 0) == 0 && !c.title.empty()) {
-                EXPECT_TRUE(e == "title " + c.title || e == "title " + server.url(path)) << c.name << ": " << e;
-            }
+        if (!c.title.empty()) {
+            SCOPED_TRACE(c.name);
+            expect_titles_since(first_event, c.title, server.url(path));
         }
         EXPECT_EQ(probe::history_lengths(*pane).back, pages++) << c.name;
     }
@@ -161,12 +170,7 @@ TEST_F(PageEncodingTest, APageWhoseFirstBytesTellIsReadAgainBeforeItsEndAsOnePag
     EXPECT_EQ(recorder->completed, completed + 1);
     EXPECT_EQ(characters(), "UTF-8");
     EXPECT_EQ(title(), "中文网页标题");
-    for (std::size_t i = first_event; i < recorder->events.size(); ++i) {
-        const std::string& e = recorder->events[i];
-        if (e.rfind("title ", 0) == 0) {
-            EXPECT_TRUE(e == "title 中文网页标题" || e == "title " + streaming.url("/slow")) << e;
-        }
-    }
+    expect_titles_since(first_event, "中文网页标题", streaming.url("/slow"));
     EXPECT_EQ(probe::history_lengths(*pane).back, 0u);
 }
 
