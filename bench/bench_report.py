@@ -23,10 +23,10 @@ FIGURES = [
     ("content", "first content (launch → first contentful paint)", "s", "{:.3f}"),
     ("paint", "first frame (launch → 2 frames after onload)", "s", "{:.3f}"),
     ("request", "page asked for (launch → its request at the server; no target)", "s", "{:.3f}"),
-    ("navigate", "navigate (Return / load_uri → onload)", "ms", "{:.0f}"),
+    ("navigate", "navigate (Return / load_uri → onload; 3 a run)", "ms", "{:.0f}"),
     ("memory", "memory (PSS of the tree, 1 s after ready)", "MiB", "{:.1f}"),
     ("growth", "growth (PSS after 200 navigations − after 20; ours only)", "MiB", "{:.1f}"),
-    ("idle", "idle (CPU over 20 s from 12 s after ready, % of one core; ours and best floor)", "%", "{:.2f}"),
+    ("idle", "idle (CPU over 20 s from 12 s after ready, % of one core, counted in ns; ours and best floor)", "%", "{:.2f}"),
 ]
 RATIO_FIGURES = ("ready", "content", "paint", "memory")
 REAL_FIGURES = ("ready", "content", "paint", "request", "memory")
@@ -37,9 +37,11 @@ def summary(values):
 
 
 def kept_rounds(runs):
-    """Each figure's values over the rounds but the first."""
+    """Each figure's values over the rounds but the first; a figure a run
+    takes several times (navigate) gives each of them."""
     keys = {k for r in runs for k in r}
-    return {k: [r[k] for r in runs[1:] if k in r] for k in keys}
+    return {k: [v for r in runs[1:] if k in r for v in (r[k] if isinstance(r[k], list) else [r[k]])]
+            for k in keys}
 
 
 def target(key, ours, windowed, best):

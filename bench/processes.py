@@ -79,6 +79,34 @@ class ProcessTree:
                 pass
         return total
 
+    def thread_cpu_ns(self):
+        """CPU time of each thread of the tree, in nanoseconds, as the
+        scheduler counts it (/proc/PID/task/TID/schedstat): exact, where
+        utime and stime come in 10 ms ticks. Keyed by (pid, start time, tid),
+        so that what a span spent is the sum of the differences between two
+        of these (see cpu_ns_between)."""
+        times = {}
+        for pid in self.pids():
+            try:
+                tasks = os.listdir(f"/proc/{pid}/task")
+            except OSError:
+                continue  # gone in the meantime
+            for tid in tasks:
+                try:
+                    with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                        times[(pid, self.seen.get(pid), int(tid))] = int(f.read().split()[0])
+                except (OSError, ValueError, IndexError):
+                    pass
+        return times
+
+    @staticmethod
+    def cpu_ns_between(before, after):
+        """What the threads spent from one thread_cpu_ns() to another: a
+        thread that has ended meanwhile is not counted (its last moments are
+        lost; an idle engine's pool threads end so), one that has started is
+        counted whole."""
+        return sum(ns - before.get(key, 0) for key, ns in after.items())
+
     def alive(self):
         # A process whose parent has already ended is a zombie until the
         # system's first process collects it, which can take more than a

@@ -25,11 +25,15 @@ process:
   memory        PSS of the whole process tree, 1 s after ready
 Generated page only:
   idle          CPU time of the tree over 20 s, from 12 s after ready (when
-                the Address box's caret has stopped blinking); the browser and
-                the best floor, whose idle is what the engine alone spends
-  navigate      the second page asked for -> its onload. Ours: the address is
-                typed into the Address box with xdotool, then the clock starts
-                and Return is pressed. Floors: the clock starts, then the floor
+                the Address box's caret has stopped blinking), counted by the
+                scheduler in nanoseconds; the browser and the best floor,
+                whose idle is what the engine alone spends
+  navigate      a further page asked for -> its onload, three times a run
+                (three pages in turn), the median over every navigation of
+                the kept rounds. Ours: the address is typed into the Address
+                box with xdotool, then the clock starts and Return is sent
+                from the driver's own connection to the X server (XTEST, as
+                xdotool sends keys). Floors: the clock starts, then the floor
                 is told "load ADDRESS" on its standard input (load_uri)
   growth        200 further navigations over the 20 pages: the first 20, then
                 180 more, each run as a chain in which every page opens the
@@ -45,6 +49,7 @@ The page that does not name its encoding, instead of the figures above:
 """
 
 import argparse
+import ctypes
 import os
 import shutil
 import subprocess
@@ -55,17 +60,21 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_report  # noqa: E402
 import loopback_server  # noqa: E402
-from processes import CLK_TCK, ProcessTree, machine_ticks, sleep_until, wait_for_quiet  # noqa: E402
+from processes import ProcessTree, machine_ticks, sleep_until, wait_for_quiet  # noqa: E402
 import real_pages  # noqa: E402
 
 BEACON_TIMEOUT = 30.0
 NAV_TIMEOUT = 8.0
+# Navigations a run times: one alone spreads from 65 to 190 ms here, for
+# every program alike.
+NAVIGATIONS = 3
 GROWTH_TIMEOUT = 120.0
 GROWTH_FIRST = 20
 GROWTH_ALL = 200
-# Twenty seconds: the kernel counts CPU time in 10 ms ticks, and an idle
-# browser spends one or two of them every ten seconds, so over 10 s one tick
-# more or less moved the figure by 0.1 %.
+# Twenty seconds: an idle web process wakes about once in that time for a
+# few milliseconds of its own work (the engine's, in every program alike), so
+# a shorter span would hold that wake or not by chance. Counted exactly (the
+# scheduler's nanoseconds): in 10 ms ticks, 0.05 % was one tick.
 IDLE_SECONDS = 20.0
 # The Address box's caret blinks for 10 s after the last key (GTK's default);
 # seen on the screen, its last blink is 10.8 s after ready.
@@ -95,21 +104,60 @@ def focus_window_of(process):
     raise RuntimeError("the program's window did not appear")
 
 
+class XKeys:
+    """Keys sent through the XTEST extension on the driver's own connection to
+    the X server, as xdotool sends them but without starting a process: a
+    clock started just before one measures the key's way to the program, not
+    xdotool's start-up (several milliseconds, where the floors' line takes a
+    pipe). libXtst comes with xdotool."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no X display for the driver's keys")
+
+    def press(self, name):
+        code = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x11.XFlush(self.display)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
 class AddressBoxDriver:
     """Opens pages as a user does: the Address box (focused at start), select
     all, type, Return."""
 
     def __init__(self, process):
         self.process = process
+        self.keys = None
 
     def attach(self):
         focus_window_of(self.process)
+        self.keys = self.keys or XKeys()
 
     def type_address(self, url):
         xdotool("key", "ctrl+a", "type", "--delay", "2", url)
 
     def submit(self):
-        xdotool("key", "Return")
+        self.keys.press("Return")
+
+    def close(self):
+        if self.keys:
+            self.keys.close()
 
     def open(self, url):
         # "type" takes every argument after it as text: Return goes on its own.
@@ -137,6 +185,9 @@ class StdinDriver:
     def open(self, url):
         self.type_address(url)
         self.submit()
+
+    def close(self):
+        pass
 
 
 # --- one run -----------------------------------------------------------------
@@ -253,10 +304,10 @@ def run_once(server, program, run_id, page=None, growth=False, idle=False):
 
         if idle:
             sleep_until(max(t_load + IDLE_FROM, t_paint))
-            c0, t0 = tree.cpu_ticks(), time.monotonic()
+            c0, t0 = tree.thread_cpu_ns(), time.monotonic()
             time.sleep(IDLE_SECONDS)
-            c1, t1 = tree.cpu_ticks(), time.monotonic()
-            result["idle"] = 100.0 * (c1 - c0) / CLK_TCK / (t1 - t0)
+            c1, t1 = tree.thread_cpu_ns(), time.monotonic()
+            result["idle"] = 100.0 * ProcessTree.cpu_ns_between(c0, c1) / 1e9 / (t1 - t0)
 
         # What else ran on the machine from launch to here (the driver's own
         # share included): the figures' context.
@@ -266,16 +317,22 @@ def run_once(server, program, run_id, page=None, growth=False, idle=False):
             return result
 
         driver.attach()
-        seq += 1
-        driver.type_address(server.page_url(1, run_id, seq))
-        time.sleep(0.3)
-        t0 = time.monotonic()
-        driver.submit()
-        t1 = server.beacons.wait("load", run_id, seq, NAV_TIMEOUT)
-        if t1 is None:
-            raise RuntimeError("the second page never reported onload")
-        result["navigate"] = (t1 - t0) * 1000.0
-        result["nav_request"] = (server.beacons.wait("request", run_id, seq, 0) - t0) * 1000.0
+        result["navigate"], result["nav_request"] = [], []
+        for _ in range(NAVIGATIONS):
+            # The page before is done and its address written into the box
+            # (after its onload) before the next is typed over it.
+            server.beacons.wait("paint", run_id, seq, BEACON_TIMEOUT)
+            time.sleep(0.2)
+            seq += 1
+            driver.type_address(server.page_url(seq, run_id, seq))
+            time.sleep(0.3)
+            t0 = time.monotonic()
+            driver.submit()
+            t1 = server.beacons.wait("load", run_id, seq, NAV_TIMEOUT)
+            if t1 is None:
+                raise RuntimeError(f"page {seq} never reported onload")
+            result["navigate"].append((t1 - t0) * 1000.0)
+            result["nav_request"].append((server.beacons.wait("request", run_id, seq, 0) - t0) * 1000.0)
 
         if growth:
             # Chains of page-driven navigations (see loopback_server): each
@@ -301,6 +358,7 @@ def run_once(server, program, run_id, page=None, growth=False, idle=False):
         subprocess.run(["import", "-window", "root", os.path.join(root, "screen.png")], check=False)
         raise
     finally:
+        driver.close()
         if process.stdin:
             process.stdin.close()
         tree.end(process)
@@ -356,7 +414,9 @@ def run_page(server, program, run_id, page, growth, idle, failures):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="the build folder with vesko_shell, floor, handlers_bench")
-    parser.add_argument("--rounds", type=int, default=5, help="rounds, the first of them discarded")
+    parser.add_argument("--rounds", type=int, default=5, help="rounds on the pages, the first of them discarded")
+    parser.add_argument("--download-rounds", type=int, default=5,
+                        help="rounds of the 300 MB download, the first of them discarded")
     parser.add_argument("--results", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "RESULTS.md"))
     parser.add_argument("--quiet-wait", type=float, default=20.0,
                         help="seconds to wait at most, before each run, for other work to stop")
@@ -378,7 +438,7 @@ def main():
     download = None
     if not args.no_download:
         import download_bench  # it uses this module's helpers
-        download = download_bench.section(*download_bench.measure(args.build, args.rounds, args.quiet_wait))
+        download = download_bench.section(*download_bench.measure(args.build, args.download_rounds, args.quiet_wait))
         if args.only_download:
             print(bench_report.write_section(args.results, download_bench.HEADING, download))
             return
@@ -426,7 +486,9 @@ def main():
                 r = run_page(server, program, run_id, path, growth=extra and rnd <= args.growth_rounds,
                              idle=idle, failures=failures)
                 results[(page, name)].append(r)
-                shown = ", ".join(f"{k} {v:.3f}" if isinstance(v, float) else f"{k} {v}" for k, v in r.items())
+                shown = ", ".join(f"{k} {v:.3f}" if isinstance(v, float) else
+                                  f"{k} {' '.join(f'{x:.1f}' for x in v)}" if isinstance(v, list) else f"{k} {v}"
+                                  for k, v in r.items())
                 print(f"bench: round {rnd}{' (discarded)' if rnd == 0 else ''} {page} {name}: {shown}", flush=True)
     server.stop()
     took = time.monotonic() - started
