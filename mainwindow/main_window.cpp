@@ -26,6 +26,10 @@ Gdk::Rectangle rect_of(const description::Control& c)
 MainWindow::MainWindow(const PaneFactory& create_pane, std::string initial_address, std::unique_ptr<Dialogs> dialogs)
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<GtkDialogs>())
 {
+    // The page is asked for first: the engine's processes start, and the page
+    // is on its way, while the rest of the window is built.
+    m_pane = create_pane(initial_address);
+    startup_mark("window: pane");
     install_program_resources();
     startup_mark("window: resources");
 
@@ -44,8 +48,6 @@ MainWindow::MainWindow(const PaneFactory& create_pane, std::string initial_addre
     // Tab moves between the Address box and the pane only.
     m_layout.set_focus_chain({&m_client});
 
-    m_pane = create_pane(initial_address);
-    startup_mark("window: pane");
     // Connected at once, but gated: whatever the pane reports while the window
     // is still being built reaches no handler.
     connect_pane_events();
