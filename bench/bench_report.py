@@ -5,6 +5,7 @@ written by hand) is kept when the table is written again."""
 import datetime
 import json
 import os
+import random
 import statistics
 
 from loopback_server import UNLABELED_PATH
@@ -73,8 +74,28 @@ def ratio(key, ours, other):
     return f"{statistics.median(ours[key]) / statistics.median(other[key]):.2f}"
 
 
+def ratio_interval(ours, other, resamples=2000):
+    """How far the ratio of two medians may move with the machine's spread
+    alone: the 5th and 95th percentiles of the ratio over resamplings of each
+    program's rounds (a bootstrap; the same every time the table is made)."""
+    if len(ours) < 2 or len(other) < 2:
+        return None
+    draw = random.Random(0)
+    ratios = sorted(statistics.median(draw.choices(ours, k=len(ours))) /
+                    statistics.median(draw.choices(other, k=len(other))) for _ in range(resamples))
+    return ratios[resamples // 20], ratios[resamples - 1 - resamples // 20]
+
+
+def windowed_ratio(key, ours, windowed):
+    """The ratio to the windowed floor, with its bootstrap interval."""
+    text = ratio(key, ours, windowed)
+    bounds = ratio_interval(ours.get(key, []), windowed.get(key, [])) if text != "–" else None
+    return f"{text} ({bounds[0]:.2f} – {bounds[1]:.2f})" if bounds else text
+
+
 # The table's columns after its first cells.
-FIGURE_COLUMNS = ("ours | windowed floor | best floor | floor | ours ÷ windowed | ours ÷ best | ours ÷ floor | "
+FIGURE_COLUMNS = ("ours | windowed floor | best floor | floor | ours ÷ windowed (90 % interval) | ours ÷ best | "
+                  "ours ÷ floor | "
                   "target | holds |")
 
 
@@ -83,7 +104,8 @@ def figure_row(first_cells, key, unit, fmt, kept):
     verdict = target(key, ours, kept["windowed"], kept["best"])
     text, holds = verdict if verdict else ("", None)
     cells = [cell(ours.get(key), unit, fmt)] + [cell(kept[name].get(key), unit, fmt) for name in FLOORS]
-    cells += [ratio(key, ours, kept[name]) for name in FLOORS]
+    cells += [windowed_ratio(key, ours, kept["windowed"])]
+    cells += [ratio(key, ours, kept[name]) for name in FLOORS[1:]]
     cells += [text, "" if holds is None else "yes" if holds else "no"]
     return f"| {' | '.join(first_cells)} | {' | '.join(cells)} |"
 
@@ -263,7 +285,9 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
              "all with Chinese text), run with the best floor's renderer settings. Best floor: the bare view with "
              "the sandbox on and the DMA-BUF renderer off (`WEBKIT_DISABLE_DMABUF_RENDERER=1`), the settings that "
              "measure best here. Floor: the bare view with the engine's defaults. Figures are median (min – max) "
-             "over the kept rounds; targets are to the windowed floor, navigate's and idle's to the best floor.",
+             "over the kept rounds; targets are to the windowed floor, navigate's and idle's to the best floor. "
+             "Beside each ratio to the windowed floor, the interval it keeps to in 90 % of resamplings of the "
+             "two programs' rounds (a bootstrap): how far the machine's spread alone moves it.",
              "",
              f"## {GENERATED}", "",
              f"{len(server.resources['/p/0'][1]) // 1024} KiB of HTML, {server.page_bytes(0) // 1024} KiB with its "
@@ -309,7 +333,7 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
               "Times come from `time.monotonic()` in the driver and in the loopback server (one process, one "
               "clock); first content is the moment of the paint the engine's paint timing entry reports, "
               "taken back from the beacon's arrival by how long before it the paint was. CPU from utime + stime "
-              "in `/proc/PID/stat`, PSS from `/proc/PID/smaps_rollup`, each summed over the program and every "
+              "in `/proc/PID/stat` (idle: each thread's nanoseconds in `/proc/PID/task/TID/schedstat`), PSS from `/proc/PID/smaps_rollup`, each summed over the program and every "
               "process it started (web, network, sandbox helpers).", "",
               "Each run has its own session bus (`dbus-daemon --session`), as a desktop session has. All windows "
               "have the keyboard focus (the browser presents its window, so do the floors; the driver focuses "
