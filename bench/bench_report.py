@@ -46,19 +46,37 @@ def kept_rounds(runs):
 
 
 def target(key, ours, windowed, best):
-    """(text, holds) of the browser's target for a figure, or None."""
+    """(text, holds, within_spread) of the browser's target for a figure, or
+    None. within_spread: for a target on the ratio of two medians that does
+    not hold, whether the ratio's 90 % interval still reaches the bound (the
+    machine's spread alone could have made the miss)."""
     if not ours.get(key):
         return None
     med = statistics.median(ours[key])
+
+    def against(other, bound, text):
+        holds = med <= bound * statistics.median(other[key])
+        interval = None if holds else ratio_interval(ours[key], other[key])
+        return text, holds, bool(interval) and interval[0] <= bound
+
     if key in RATIO_FIGURES and windowed.get(key):
-        return f"≤ {TARGET_RATIO:.2f} × windowed floor", med <= TARGET_RATIO * statistics.median(windowed[key])
+        return against(windowed, TARGET_RATIO, f"≤ {TARGET_RATIO:.2f} × windowed floor")
     if key == "navigate" and best.get(key):
-        return "median ≤ best floor's", med <= statistics.median(best[key])
+        return against(best, 1.0, "median ≤ best floor's")
     if key == "idle" and best.get(key):
-        return "≤ best floor's median", med <= statistics.median(best[key])
+        return against(best, 1.0, "≤ best floor's median")
     if key == "growth" and ours.get("growth_base"):
-        return f"≤ {GROWTH_SHARE:.0%} of the PSS after 20", med <= GROWTH_SHARE * statistics.median(ours["growth_base"])
+        return (f"≤ {GROWTH_SHARE:.0%} of the PSS after 20",
+                med <= GROWTH_SHARE * statistics.median(ours["growth_base"]), False)
     return None
+
+
+def verdict_text(holds, within_spread):
+    if holds is None:
+        return ""
+    if holds:
+        return "yes"
+    return "no, within the spread" if within_spread else "no"
 
 
 def cell(values, unit, fmt):
@@ -102,11 +120,11 @@ FIGURE_COLUMNS = ("ours | windowed floor | best floor | floor | ours ÷ windowed
 def figure_row(first_cells, key, unit, fmt, kept):
     ours = kept["ours"]
     verdict = target(key, ours, kept["windowed"], kept["best"])
-    text, holds = verdict if verdict else ("", None)
+    text, holds, within_spread = verdict if verdict else ("", None, False)
     cells = [cell(ours.get(key), unit, fmt)] + [cell(kept[name].get(key), unit, fmt) for name in FLOORS]
     cells += [windowed_ratio(key, ours, kept["windowed"])]
     cells += [ratio(key, ours, kept[name]) for name in FLOORS[1:]]
-    cells += [text, "" if holds is None else "yes" if holds else "no"]
+    cells += [text, verdict_text(holds, within_spread)]
     return f"| {' | '.join(first_cells)} | {' | '.join(cells)} |"
 
 
@@ -287,7 +305,9 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
              "measure best here. Floor: the bare view with the engine's defaults. Figures are median (min – max) "
              "over the kept rounds; targets are to the windowed floor, navigate's and idle's to the best floor. "
              "Beside each ratio to the windowed floor, the interval it keeps to in 90 % of resamplings of the "
-             "two programs' rounds (a bootstrap): how far the machine's spread alone moves it.",
+             "two programs' rounds (a bootstrap): how far the machine's spread alone moves it. A target that "
+             "does not hold is \"no, within the spread\" where that interval, for the ratio the target is on, "
+             "still reaches its bound.",
              "",
              f"## {GENERATED}", "",
              f"{len(server.resources['/p/0'][1]) // 1024} KiB of HTML, {server.page_bytes(0) // 1024} KiB with its "
