@@ -65,7 +65,7 @@ import real_pages  # noqa: E402
 
 BEACON_TIMEOUT = 30.0
 NAV_TIMEOUT = 8.0
-# Navigations a run times: one alone spreads from 65 to 190 ms here, for
+# Navigations a run times: one alone spreads from 64 to 286 ms here, for
 # every program alike.
 NAVIGATIONS = 3
 GROWTH_TIMEOUT = 120.0
