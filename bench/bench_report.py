@@ -27,7 +27,8 @@ FIGURES = [
     ("navigate", "navigate (Return / load_uri → onload; 3 a run)", "ms", "{:.0f}"),
     ("memory", "memory (PSS of the tree, 1 s after ready)", "MiB", "{:.1f}"),
     ("growth", "growth (PSS after 200 navigations − after 20; ours only)", "MiB", "{:.1f}"),
-    ("idle", "idle (CPU over 20 s from 12 s after ready, % of one core, counted in ns; ours and best floor)", "%", "{:.2f}"),
+    ("idle", "idle (CPU over 20 s from 12 s after ready, % of one core, counted in ns; ours and best floor)",
+     "%", "{:.2f}"),
 ]
 RATIO_FIGURES = ("ready", "content", "paint", "memory")
 REAL_FIGURES = ("ready", "content", "paint", "request", "memory")
@@ -353,8 +354,9 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
               "Times come from `time.monotonic()` in the driver and in the loopback server (one process, one "
               "clock); first content is the moment of the paint the engine's paint timing entry reports, "
               "taken back from the beacon's arrival by how long before it the paint was. CPU from utime + stime "
-              "in `/proc/PID/stat` (idle: each thread's nanoseconds in `/proc/PID/task/TID/schedstat`), PSS from `/proc/PID/smaps_rollup`, each summed over the program and every "
-              "process it started (web, network, sandbox helpers).", "",
+              "in `/proc/PID/stat` (idle: each thread's nanoseconds in `/proc/PID/task/TID/schedstat`), PSS "
+              "from `/proc/PID/smaps_rollup`, each summed over the program and every process it started (web, "
+              "network, sandbox helpers).", "",
               "Each run has its own session bus (`dbus-daemon --session`), as a desktop session has. All windows "
               "have the keyboard focus (the browser presents its window, so do the floors; the driver focuses "
               "them again before navigating). Before each run the driver waits, up to 20 s, for a quiet "

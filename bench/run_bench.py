@@ -438,7 +438,8 @@ def main():
     download = None
     if not args.no_download:
         import download_bench  # it uses this module's helpers
-        download = download_bench.section(*download_bench.measure(args.build, args.download_rounds, args.quiet_wait))
+        download = download_bench.section(*download_bench.measure(args.build, args.download_rounds,
+                                                                   args.quiet_wait))
         if args.only_download:
             print(bench_report.write_section(args.results, download_bench.HEADING, download))
             return
