@@ -293,8 +293,9 @@ def write_report(path, results, pages, args, server, handlers, frames, download,
     kept = {key: kept_rounds(runs) for key, runs in results.items()}
     lines = [f"# Benchmark results — {datetime.date.today().isoformat()}", "",
              f"Machine: {os.cpu_count()} cores, Xvfb 1280×1024×24, {gpu}. {args.rounds} rounds, the first "
-             "discarded, runs interleaved ours / best floor / floor / windowed floor on each page in turn (on the "
-             f"{UNLABELED}, ours / best floor); the browser's and the best floor's idle in the first "
+             "discarded, runs interleaved: on each page in turn ours, best floor, floor and windowed floor (on the "
+             f"{UNLABELED}, ours and best floor), each round and page starting one program further on; the "
+             "browser's and the best floor's idle in the first "
              f"{args.idle_rounds} kept rounds, the browser's growth in the first {args.growth_rounds}. "
              f"The whole run took {took / 60:.1f} min (the build before it not counted).", "",
              "Windowed floor: the best floor's view in a plain gtkmm window, as the browser's is, with the chrome "

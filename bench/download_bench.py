@@ -197,7 +197,7 @@ def measure(build, rounds, quiet_wait):
     failures, not_quiet = [], []
     try:
         for rnd in range(rounds):
-            for name in PROGRAMS:
+            for name in run_bench.turned(PROGRAMS, rnd):
                 in_the_way = wait_for_quiet(quiet_wait)
                 if in_the_way:
                     not_quiet.append(f"round {rnd} {name}: {', '.join(in_the_way)}")
@@ -236,7 +236,8 @@ def section(results, failures, not_quiet):
              f"{SIZE:,} bytes from 127.0.0.1, saved into a fresh home folder: through the browser (its save "
              "dialog answered with Return), through the floor (`bench/download_floor`: the bare view with the "
              "sandbox on, as the best floor, that saves it with no window of its own) and with curl for "
-             f"reference. {len(next(iter(results.values())))} rounds, the first discarded, interleaved; figures "
+             f"reference. {len(next(iter(results.values())))} rounds, the first discarded, interleaved, each "
+             "round starting one program further on; figures "
              "are median (min – max).", "",
              "| figure | ours | floor | curl | ours ÷ floor | target | holds |",
              "|---|---|---|---|---|---|---|"]

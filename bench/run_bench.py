@@ -401,6 +401,18 @@ def programs_on(programs, path):
     return programs
 
 
+def turned(items, by):
+    """`items` turned by `by` places: each round starts with the next program,
+    so that no program always runs first, or always after the same one (the
+    first run after another page's, or after a given program, may find the
+    machine otherwise than the rest)."""
+    items = list(items)
+    if not items:
+        return items
+    by %= len(items)
+    return items[by:] + items[:by]
+
+
 def run_page(server, program, run_id, page, growth, idle, failures):
     try:
         return run_once(server, program, run_id, page, growth=growth, idle=idle)
@@ -472,14 +484,14 @@ def main():
     results = {(page, name): [] for page, path in pages for name in programs_on(programs, path)}
     failures, not_quiet = [], []
     for rnd in range(args.rounds):
-        for page, path in pages:
-            for name, program in programs_on(programs, path).items():
+        for page_index, (page, path) in enumerate(pages):
+            for name, program in turned(programs_on(programs, path).items(), rnd + page_index):
                 # Growth is the browser's own target; idle is measured for the
                 # best floor too, as what the engine alone spends. Round 0 is
                 # discarded.
                 extra = path is None and name == "ours" and rnd > 0
                 idle = path is None and name in ("ours", "best") and 0 < rnd <= args.idle_rounds
-                run_id = f"{name}{rnd}p{pages.index((page, path))}"
+                run_id = f"{name}{rnd}p{page_index}"
                 in_the_way = wait_for_quiet(args.quiet_wait)
                 if in_the_way:
                     print(f"bench: the machine is not quiet ({', '.join(in_the_way)}); running anyway", flush=True)
