@@ -250,36 +250,60 @@ def write_section(path, heading, section):
 def startup_lines(kept):
     """The steps of start-up on the generated page, as the browser and the
     windowed floor mark them (ms after launch, medians), each step's own
-    cost, and where each program's page was asked for at the server."""
-    def medians(runs):
+    cost in time and in the marking process's CPU, and where each program's
+    page was asked for at the server."""
+    def medians(runs, key):
         steps = {}
-        for marks in runs.get("marks", []):
+        for marks in runs.get(key, []):
             for step, ms in marks.items():
                 steps.setdefault(step, []).append(ms)
         return {step: statistics.median(v) for step, v in steps.items()}
-    ours, windowed = medians(kept["ours"]), medians(kept["windowed"])
+    ours, windowed = medians(kept["ours"], "marks"), medians(kept["windowed"], "marks")
+    cpu = {"ours": medians(kept["ours"], "marks_cpu"), "windowed": medians(kept["windowed"], "marks_cpu")}
     if not ours:
         return []
     lines = ["", "## Start-up, step by step (generated page)", "",
              "The moments each program marks as it starts (`browser/startup_marks.h`, in the benchmark's build "
-             "only), in ms after launch, medians over the kept rounds; a step's cost is the time from the mark "
-             "before it. The page asked for is the request's arrival at the server.", "",
-             "| step | ours | step's cost | windowed floor | step's cost |", "|---|---|---|---|---|"]
+             "only), in ms after launch, medians over the kept rounds; a step's cost is the time from the "
+             "program's own mark before it (the windowed floor builds its menus and controls before its view), "
+             "and its CPU the CPU time the marking process spent in it (its threads together; the web "
+             "process's own for the web-process module, from the web process's start), which varies far less "
+             "from run to run than the time. The page asked for is the request's arrival at the server.", "",
+             "| step | ours | step's cost | its CPU | windowed floor | step's cost | its CPU |",
+             "|---|---|---|---|---|---|---|"]
+    def costs(table, spent):
+        """Each step's cost in time and CPU, from the program's own mark
+        before it (the programs do not take their steps in the same order)."""
+        out, last, last_cpu = {}, 0.0, 0.0
+        for step in sorted(table, key=table.get):
+            if step not in spent:
+                out[step] = (table[step] - last, None)
+            elif step == "web process: module":
+                out[step] = (table[step] - last, spent[step])  # another process: its CPU from its own start
+            else:
+                out[step] = (table[step] - last, spent[step] - last_cpu)
+                last_cpu = spent[step]
+            last = table[step]
+        return out
+    cost = {"ours": costs(ours, cpu["ours"]), "windowed": costs(windowed, cpu["windowed"])}
     rows = sorted(set(ours) | set(windowed), key=lambda s: ours.get(s, windowed.get(s, 0.0)))
-    last = {"ours": 0.0, "windowed": 0.0}
     for step in rows:
         cells = [step]
         for name, table in (("ours", ours), ("windowed", windowed)):
             if step in table:
-                cells += [f"{table[step]:.1f}", f"{table[step] - last[name]:.1f}"]
-                last[name] = table[step]
+                took, spent = cost[name][step]
+                cells += [f"{table[step]:.1f}", f"{took:.1f}", "–" if spent is None else f"{spent:.1f}"]
             else:
-                cells += ["–", "–"]
+                cells += ["–", "–", "–"]
         lines.append("| " + " | ".join(cells) + " |")
     asked = [f"{name} {statistics.median(kept[name]['request']) * 1000.0:.1f}"
              for name in ("ours", "windowed") if kept[name].get("request")]
     if asked:
         lines += ["", "Page asked for at the server (ms after launch): " + ", ".join(asked) + "."]
+    drawn = [f"{name} {cpu[name]['window drawn']:.1f}" for name in ("ours", "windowed")
+             if "window drawn" in cpu[name]]
+    if drawn:
+        lines += ["", "CPU time of the window's process by its first draw (ms): " + ", ".join(drawn) + "."]
     return lines
 
 

@@ -244,19 +244,22 @@ def settled_reads(beacons, run_id, seq):
 
 def startup_marks(log_path, t_launch):
     """The moments of start-up that a program built with VESKO_STARTUP_MARKS
-    wrote ("vesko-startup MICROSECONDS STEP", on the monotonic clock), in ms
-    after launch; the first of each step (a web process started later marks
-    again)."""
-    marks = {}
+    wrote ("vesko-startup MICROSECONDS CPU STEP", on the monotonic clock, and
+    the CPU time its process had spent by then): ({step: ms after launch},
+    {step: ms of CPU}); the first of each step (a web process started later
+    marks again)."""
+    marks, cpu = {}, {}
     try:
         with open(log_path, errors="replace") as f:
             for line in f:
-                parts = line.rstrip("\n").split(" ", 2)
-                if len(parts) == 3 and parts[0] == "vesko-startup" and parts[1].isdigit():
-                    marks.setdefault(parts[2], int(parts[1]) / 1000.0 - t_launch * 1000.0)
+                parts = line.rstrip("\n").split(" ", 3)
+                if (len(parts) == 4 and parts[0] == "vesko-startup" and parts[1].isdigit()
+                        and parts[2].isdigit()):
+                    marks.setdefault(parts[3], int(parts[1]) / 1000.0 - t_launch * 1000.0)
+                    cpu.setdefault(parts[3], int(parts[2]) / 1000.0)
     except OSError:
         pass
-    return marks
+    return marks, cpu
 
 
 def run_once(server, program, run_id, page=None, growth=False, idle=False):
@@ -364,9 +367,9 @@ def run_once(server, program, run_id, page=None, growth=False, idle=False):
         tree.end(process)
         bus.end()
         log.close()
-        marks = startup_marks(os.path.join(root, "log.txt"), t_launch)
+        marks, cpu = startup_marks(os.path.join(root, "log.txt"), t_launch)
         if marks:
-            result["marks"] = marks
+            result["marks"], result["marks_cpu"] = marks, cpu
         if failed or os.environ.get("VESKO_BENCH_KEEP"):
             print(f"bench: the run's files are kept in {root}", file=sys.stderr)
         else:

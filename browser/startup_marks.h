@@ -2,16 +2,19 @@
 
 // The moments of the program's start-up, for the benchmark's own build
 // (configured with VESKO_STARTUP_MARKS=ON, as scripts/bench does): each is
-// written to standard error as "vesko-startup MICROSECONDS STEP", on the
-// monotonic clock the benchmark's driver reads too, so that it can tell
-// where the time before the first frame goes. In every other build a mark
-// is nothing at all.
+// written to standard error as "vesko-startup MICROSECONDS CPU STEP", the
+// moment on the monotonic clock the benchmark's driver reads too, and the CPU
+// time the marking process has spent so far (its threads together, in
+// microseconds), so that the driver can tell where the time before the first
+// frame goes, and how much of it was work rather than waiting. In every other
+// build a mark is nothing at all.
 
 #ifdef VESKO_STARTUP_MARKS
 #include <glib.h>
 #include <glib-object.h>
 
 #include <cstdio>
+#include <ctime>
 #endif
 
 namespace vesko {
@@ -19,7 +22,10 @@ namespace vesko {
 #ifdef VESKO_STARTUP_MARKS
 inline void startup_mark(const char* step)
 {
-    std::fprintf(stderr, "vesko-startup %lld %s\n", static_cast<long long>(g_get_monotonic_time()), step);
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "vesko-startup %lld %lld %s\n", static_cast<long long>(g_get_monotonic_time()),
+                 static_cast<long long>(cpu.tv_sec) * 1000000LL + cpu.tv_nsec / 1000, step);
 }
 
 // Marks the first time `object` (a widget) emits "draw".
