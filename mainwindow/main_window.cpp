@@ -131,8 +131,10 @@ void MainWindow::set_up_address_box(const std::string& initial_address)
     m_address_box.signal_key_press_event().connect(sigc::mem_fun(*this, &MainWindow::on_address_box_key_press),
                                                    false);
     m_address_box.signal_changed().connect([this] {
-        if (!m_writing_page_texts)
+        if (!m_writing_page_texts) {
             m_pending_address.reset();
+            m_box_whole_address.reset();
+        }
     });
     m_address_box.signal_button_press_event().connect(
         [this](GdkEventButton*) {

@@ -130,6 +130,9 @@ private:
     bool m_handlers_enabled = false;
     bool m_outer_size_fitted = false;
     std::optional<std::string> m_pending_address;
+    // The page's address, while the box holds only the beginning of it (see
+    // write_page_texts()) and the user has not touched it since.
+    std::optional<std::string> m_box_whole_address;
     std::optional<std::string> m_pending_caption;
     bool m_writing_page_texts = false;
     sigc::connection m_page_texts_due;

@@ -12,6 +12,12 @@ void MainWindow::on_address_box_char(int code)
 {
     if (code != 13)
         return;
+    // Untouched, the box stands for the page's whole address, even where it
+    // could show only the beginning of it.
+    if (m_box_whole_address) {
+        m_pane->set_url(*m_box_whole_address);
+        return;
+    }
     m_pane->set_url(m_address_box.get_text());
 }
 
@@ -163,9 +169,17 @@ void MainWindow::write_page_texts()
 {
     m_page_texts_due.disconnect();
     if (m_pending_address) {
+        const std::string shown = displayable_text(*m_pending_address, std::string::npos);
         m_writing_page_texts = true;
-        m_address_box.set_text(displayable_text(*m_pending_address, std::string::npos));
+        m_address_box.set_text(shown);
         m_writing_page_texts = false;
+        // GTK keeps no more than 65,535 characters of a box's text and drops
+        // the rest without a sign: then the box holds the beginning of the
+        // address, and Enter in it, untouched, still goes to the whole.
+        if (m_address_box.get_text().bytes() != shown.size())
+            m_box_whole_address = std::move(*m_pending_address);
+        else
+            m_box_whole_address.reset();
         m_pending_address.reset();
     }
     if (m_pending_caption) {

@@ -110,13 +110,12 @@ TEST_F(AddressInputTest, EveryKindOfTextSettlesAndTheWindowAnswers)
     }
 }
 
-// Known limit, left open: GtkEntry holds at most 65,535 characters. The box
-// is given the page's whole address, and GTK keeps only its first 65,535
-// characters, without a sign. After a page at a longer
-// address (a search for a long pasted text, or a page that sends itself
-// there) the box shows an address that is not the page's, and Enter in the
-// untouched box loads that shortened address instead of the page.
-TEST_F(AddressInputTest, DISABLED_TheBoxShowsAnAddressLongerThanItCanHoldWhole)
+// GtkEntry holds at most 65,535 characters and drops the rest without a sign.
+// After a page at a longer address (a search for a long pasted text, or a page
+// that sends itself there) the box shows the beginning of the address; Enter
+// in the untouched box still opens the page's whole address, and once the
+// box has been edited, what it holds.
+TEST_F(AddressInputTest, EnterInTheUntouchedBoxOpensAnAddressLongerThanItCanHold)
 {
     server.add_page("/long", "<title>长地址</title><script>"
                              "if (!location.search) location.href = '/long?' + 'a'.repeat(100000);</script>");
@@ -125,14 +124,21 @@ TEST_F(AddressInputTest, DISABLED_TheBoxShowsAnAddressLongerThanItCanHoldWhole)
         return !events.empty() && events.back().starts_with("complete ") && events.back().size() > 100000 &&
                message() == "就绪" && !probe::is_loading(pane());
     }));
-    EXPECT_EQ(window->address_box().get_text().bytes(), pane().url().size());
-
-    // Enter in the untouched box opens the page it shows.
     const std::string address = pane().url();
-    const int before = completed;
+    const std::string shown = window->address_box().get_text();
+    EXPECT_LT(shown.size(), address.size());
+    EXPECT_TRUE(address.starts_with(shown)) << shown.size();
+
+    int before = completed;
     send_key(*window, GDK_KEY_Return);
     ASSERT_TRUE(settled_after(before));
-    EXPECT_EQ(pane().url().size(), address.size());
+    EXPECT_EQ(pane().url(), address);
+
+    window->address_box().set_text(shown.substr(0, shown.size() - 1));
+    before = completed;
+    send_key(*window, GDK_KEY_Return);
+    ASSERT_TRUE(settled_after(before));
+    EXPECT_EQ(pane().url(), address.substr(0, shown.size() - 1));
 }
 
 } // namespace
